@@ -1,0 +1,15 @@
+# kelmora_layer(<folder> <link libraries...>)
+# One static library per source folder, made of every source file in it. A folder that holds
+# only headers so far becomes an interface library, so the layers above can already link it.
+function(kelmora_layer folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(kelmora_${folder} STATIC ${sources})
+    target_include_directories(kelmora_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(kelmora_${folder} PUBLIC ${ARGN})
+  else()
+    add_library(kelmora_${folder} INTERFACE)
+    target_include_directories(kelmora_${folder} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(kelmora_${folder} INTERFACE ${ARGN})
+  endif()
+endfunction()

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace kelmora {
+
+// Thrown into a coroutine whose job was cancelled, at its pending or next wait.
+class Cancelled : public std::runtime_error {
+public:
+    Cancelled() : std::runtime_error("Vorgang abgebrochen.") {}
+};
+
+}  // namespace kelmora

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "runtime/MainExecutor.hpp"
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace kelmora {
+
+// What all coroutines of one spawned job share: the executor they resume on, the cancellation
+// flag, and the wake-up of the wait that is pending right now (at most one per job).
+// Main thread only.
+struct JobContext {
+    explicit JobContext(MainExecutor& executor) : executor(executor) {}
+
+    MainExecutor& executor;
+    bool cancelled = false;
+    bool done = false;
+    std::function<void()> interrupt;
+    std::exception_ptr failure;
+};
+
+using JobContextPtr = std::shared_ptr<JobContext>;
+
+}  // namespace kelmora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace kelmora {
+
+// The main thread's event loop as the engine sees it. The application implements it on the
+// Qt event loop; tests implement it with a loop they drive (TestLoop).
+//
+// post() may be called from any thread; everything else only from the main thread.
+class MainExecutor {
+public:
+    using Clock = std::chrono::steady_clock;
+    using TimePoint = Clock::time_point;
+    using Duration = Clock::duration;
+
+    MainExecutor() = default;
+    MainExecutor(const MainExecutor&) = delete;
+    MainExecutor& operator=(const MainExecutor&) = delete;
+    virtual ~MainExecutor() = default;
+
+    virtual void post(std::function<void()> work) = 0;
+    virtual void postAfter(Duration delay, std::function<void()> work) = 0;
+    // Monotonic time; sleeps and every timing rule of the engine are measured on it.
+    virtual TimePoint now() const = 0;
+    virtual std::chrono::system_clock::time_point wallNow() const = 0;
+
+    // A completion from another thread is outstanding / has been posted. A loop with a virtual
+    // clock must not jump its clock while one is outstanding; other loops ignore these.
+    virtual void operationStarted() {}
+    virtual void operationFinished() {}
+};
+
+}  // namespace kelmora
