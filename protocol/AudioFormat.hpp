@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelmora {
+
+// The stream format. Values are immutable and may be shared between threads.
+class AudioFormat {
+public:
+    enum Value : std::uint8_t { wav, flac, mp3 };
+
+    constexpr AudioFormat(Value value) : value_(value) {}
+    static std::optional<AudioFormat> fromRawValue(std::string_view text);
+    static constexpr Value allCases[] = {wav, flac, mp3};
+
+    constexpr Value value() const { return value_; }
+    constexpr operator Value() const { return value_; }
+
+    std::string rawValue() const;
+    std::string label() const;
+    std::string mimeType() const;
+
+    // The 44-byte header of the endless WAV stream; empty for the other formats. Rates that do
+    // not fit the header (negative, or 1073741824 Hz and above) also give an empty header.
+    std::vector<std::uint8_t> waveHeader(std::int32_t sampleRate) const;
+
+    static std::int16_t pcm16(float sample);
+    static std::int32_t pcm24(float sample);
+
+private:
+    Value value_;
+};
+
+}  // namespace kelmora
