@@ -1,0 +1,56 @@
+#pragma once
+
+#include "runtime/Task.hpp"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelmora {
+
+struct HttpRequest {
+    std::string method = "GET";  // "GET" or "POST"
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;  // sent exactly as given
+    std::string body;
+    // The request's own time-out; without one, 60 s. No exchange lasts longer than 6 s anyway.
+    std::optional<std::chrono::duration<double>> timeout;
+};
+
+struct HttpResponse {
+    long status = 0;  // 0 when the reply was not HTTP
+    std::string body;
+};
+
+// No response arrived (refused, unreachable, timed out, cancelled, client ended); what() is a
+// German description of the cause.
+class HttpFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One HTTP client for speaker requests: a curl multi handle driven by one worker thread.
+// Direct connections only (no proxy, whatever the environment says), redirects are final
+// responses, no cookies or cache, at most 4 s without data and 6 s per exchange.
+//
+// send() is called on the main thread inside a job; the job resumes there. Cancelling the job
+// removes the transfer at once. Destroying the client fails every open exchange with HttpFailure.
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    Task<HttpResponse> send(HttpRequest request);
+
+private:
+    class Worker;
+    std::shared_ptr<Worker> worker_;
+};
+
+}  // namespace kelmora
