@@ -1,0 +1,83 @@
+#pragma once
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace kelmora {
+
+// A serial work queue: one asio::io_context run by one thread of its own. Work items, timer
+// ticks, read-source handlers and TCP events of everything created on this queue run on that
+// thread one at a time, in submission order, never concurrently with each other.
+//
+// Threads: async(), after(), isCurrent() and context() may be called from any thread; sync()
+// from any thread except the queue's own. The queue must be destroyed from outside its thread,
+// and only after every object built on its context (timers, read sources, listeners,
+// connections) is gone.
+//
+// Destruction discards pending work: the item running at that moment finishes, everything
+// still waiting (posted items, delays not yet due) is destroyed without being run, on the
+// destroying thread after the queue's thread has ended. Items therefore must not rely on
+// running to release something; they release through their destructors.
+class SerialQueue {
+public:
+    // `label` names the thread (the kernel keeps the first 15 bytes), for example
+    // "Kelmora.stream". Linux threads have no priority classes for ordinary users, so the
+    // queue's thread runs at normal priority.
+    explicit SerialQueue(const std::string& label);
+    ~SerialQueue();
+
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    // Runs `fn` later on the queue; returns at once.
+    template <typename F>
+    void async(F&& fn) {
+        asio::post(context_, std::forward<F>(fn));
+    }
+
+    // Runs `fn` on the queue, waits for it and returns its result; an exception thrown by `fn`
+    // is rethrown here. Called on the queue itself it would wait for itself forever, so it
+    // refuses with std::logic_error instead and runs nothing.
+    template <typename F>
+    auto sync(F&& fn) -> std::invoke_result_t<F&> {
+        using Result = std::invoke_result_t<F&>;
+        if (isCurrent()) throw std::logic_error("SerialQueue::sync called on the queue itself");
+        std::packaged_task<Result()> task(std::forward<F>(fn));
+        std::future<Result> result = task.get_future();
+        asio::post(context_, std::move(task));
+        return result.get();
+    }
+
+    // Runs `fn` once on the queue after at least `delay`. It cannot be withdrawn: the item
+    // checks for itself whether it still applies (typically through a weak reference).
+    template <typename F>
+    void after(std::chrono::steady_clock::duration delay, F&& fn) {
+        auto timer = std::make_shared<asio::steady_timer>(context_, delay);
+        timer->async_wait([timer, fn = std::forward<F>(fn)](const std::error_code& error) mutable {
+            if (!error) fn();
+        });
+    }
+
+    // True when called from the queue's own thread.
+    bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
+
+    // The event loop, for sockets, timers and descriptors that deliver their events here.
+    asio::io_context& context() { return context_; }
+
+private:
+    asio::io_context context_{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work_;
+    std::thread thread_;
+    std::thread::id threadId_;
+};
+
+}  // namespace kelmora

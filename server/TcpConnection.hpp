@@ -1,0 +1,104 @@
+#pragma once
+
+#include "server/SerialQueue.hpp"
+
+#include <asio.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace kelmora {
+
+// One accepted TCP connection (TCP_NODELAY on), driven by its serial queue. Made by TcpListener
+// and handed over not yet started.
+//
+// Threads: remoteHost() and remoteDescription() from any thread; everything else only on the
+// queue. Every handler runs on the queue, never inside the call that registered it.
+//
+// Lifetime: the connection is shared_ptr-managed and its pending operations hold it only
+// weakly. Dropping the last reference closes the socket; from then on no handler of this
+// connection is called any more (they are destroyed unrun). While the connection lives, every
+// receive and send handler is called exactly once.
+class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
+public:
+    // failed carries the error; the other states carry none.
+    enum class State { setup, ready, failed, cancelled };
+
+    using Bytes = std::vector<std::uint8_t>;
+    // Immutable and shared, so one block can be queued on many connections without copies.
+    using SharedBytes = std::shared_ptr<const Bytes>;
+    using StateHandler = std::function<void(State state, std::error_code error)>;
+    // `endOfInput`: the peer closed its sending direction; `bytes` holds what came before.
+    using ReceiveHandler = std::function<void(Bytes bytes, bool endOfInput, std::error_code error)>;
+    using SendHandler = std::function<void(std::error_code error)>;
+
+    // Takes over an open, connected socket of `queue`'s context.
+    TcpConnection(SerialQueue& queue, asio::ip::tcp::socket socket);
+    ~TcpConnection();
+
+    TcpConnection(const TcpConnection&) = delete;
+    TcpConnection& operator=(const TcpConnection&) = delete;
+
+    // The peer's IPv4 address in dotted-quad form ("192.168.1.20"); empty if the peer was gone
+    // before it could be asked.
+    const std::string& remoteHost() const { return remoteHost_; }
+    // Host, colon and port: "192.168.1.20:50412".
+    const std::string& remoteDescription() const { return remoteDescription_; }
+
+    // Set before start(). Reports ready after start(); failed(error) once, when a receive or
+    // send meets a connection error (the peer reset or went away); cancelled once, after
+    // cancel(). Other states are not reported.
+    void setStateHandler(StateHandler handler);
+
+    void start();
+
+    // Reads until at least `minimum` (≥ 1) and at most `maximum` bytes have arrived, or until
+    // end of input or an error. One receive at a time. End of input is not an error: it comes
+    // as `endOfInput` with an empty error.
+    void receive(std::size_t minimum, std::size_t maximum, ReceiveHandler handler);
+
+    // Queues `bytes` behind earlier sends. The handler runs once the kernel has taken all of
+    // them, or with the error that stopped them; handlers run in send order. After the first
+    // error every later queued send fails with that error too.
+    void send(SharedBytes bytes, SendHandler handler);
+
+    // Closes the sending direction (a half-close, the peer reads end of file) once everything
+    // queued before has been sent; the peer's data can still be received.
+    void sendEndOfStream(SendHandler handler);
+
+    // Closes the socket at once. Receives and sends still pending complete afterwards with
+    // asio::error::operation_aborted; cancelled is reported. Idempotent.
+    void cancel();
+
+private:
+    struct PendingSend {
+        SharedBytes bytes;  // null: the end-of-stream half-close
+        SendHandler done;
+    };
+
+    void report(State state, std::error_code error);
+    void fail(std::error_code error);
+    void writeNext();
+    void sendFinished(std::error_code error);
+    void readMore(std::shared_ptr<Bytes> buffer, std::size_t minimum, ReceiveHandler handler);
+
+    SerialQueue& queue_;
+    asio::ip::tcp::socket socket_;
+    std::string remoteHost_;
+    std::string remoteDescription_;
+    StateHandler stateHandler_;
+    std::deque<PendingSend> sends_;
+    std::error_code sendError_;
+    bool writing_ = false;
+    bool receiving_ = false;
+    bool failed_ = false;
+    bool cancelled_ = false;
+};
+
+}  // namespace kelmora
