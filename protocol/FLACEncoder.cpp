@@ -1,0 +1,52 @@
+#include "protocol/FLACEncoder.hpp"
+
+#include "protocol/SonosError.hpp"
+
+#include <limits>
+#include <utility>
+
+namespace kelmora {
+
+namespace {
+
+flac::WriteStatus collect(const flac::StreamEncoder*, const std::uint8_t* buffer, std::size_t bytes, std::uint32_t,
+                          std::uint32_t, void* clientData) {
+    if (buffer == nullptr || clientData == nullptr) return flac::writeFatalError;
+    auto& collected = *static_cast<std::vector<std::uint8_t>*>(clientData);
+    if (bytes > 0) collected.insert(collected.end(), buffer, buffer + bytes);
+    return flac::writeOk;
+}
+
+}  // namespace
+
+FLACEncoder::FLACEncoder(std::shared_ptr<const FLACLibrary> library, int sampleRate)
+    : library_(std::move(library)),
+      bytes_(std::make_unique<std::vector<std::uint8_t>>()),
+      encoder_(nullptr, Deleter{library_->destroy}) {
+    if (sampleRate != 44100 && sampleRate != 48000) throw SonosError("FLAC-Encoder konnte nicht angelegt werden.");
+    encoder_.reset(library_->create());
+    if (!encoder_) throw SonosError("FLAC-Encoder konnte nicht angelegt werden.");
+    flac::StreamEncoder* encoder = encoder_.get();
+    const auto rate = static_cast<std::uint32_t>(sampleRate);
+    const bool configured = library_->setChannels(encoder, 2) && library_->setBits(encoder, 24) &&
+                            library_->setRate(encoder, rate) && library_->setCompression(encoder, 0) &&
+                            library_->setBlockSize(encoder, 512);
+    if (!configured ||
+        library_->initialize(encoder, collect, nullptr, nullptr, nullptr, bytes_.get()) != flac::initStatusOk) {
+        throw SonosError("FLAC-Encoder konnte nicht gestartet werden.");
+    }
+}
+
+std::vector<std::uint8_t> FLACEncoder::takeBytes() {
+    return std::exchange(*bytes_, {});
+}
+
+std::vector<std::uint8_t> FLACEncoder::encode(const std::int32_t* samples, std::size_t frames) {
+    if (frames > std::numeric_limits<std::uint32_t>::max() ||
+        !library_->process(encoder_.get(), samples, static_cast<std::uint32_t>(frames))) {
+        throw SonosError("FLAC konnte keine Audiodaten erzeugen.");
+    }
+    return takeBytes();
+}
+
+}  // namespace kelmora

@@ -1,0 +1,240 @@
+#include "platform/DynamicLibrary.hpp"
+#include "protocol/FLACEncoder.hpp"
+#include "protocol/FLACLibrary.hpp"
+#include "protocol/SonosError.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace kelmora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::shared_ptr<const FLACLibrary> systemLibrary() {
+    static const auto library = std::make_shared<const FLACLibrary>();
+    return library;
+}
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const SonosError& error) {
+        return error.errorDescription();
+    }
+    return "(no error)";
+}
+
+// Interleaved 24-bit stereo: a sine on the left, its inverse on the right.
+std::vector<std::int32_t> sine(std::size_t frames, int rate) {
+    std::vector<std::int32_t> samples;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double value = 0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / rate);
+        samples.push_back(static_cast<std::int32_t>(std::lround(value * 8388607.0)));
+        samples.push_back(-samples.back());
+    }
+    return samples;
+}
+
+std::uint64_t bits(const Bytes& bytes, std::size_t firstBit, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t bit = firstBit; bit < firstBit + count; ++bit) {
+        value = (value << 1) | ((bytes.at(bit / 8) >> (7 - bit % 8)) & 1u);
+    }
+    return value;
+}
+
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelmora-flac-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TemporaryDirectory() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+int run(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FLACEncoder, NewEncoderHoldsTheStreamHeaderWithItsSettings) {
+    for (int rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        FLACEncoder encoder(systemLibrary(), rate);
+        const Bytes header = encoder.takeBytes();
+        ASSERT_GE(header.size(), 42u);
+        EXPECT_EQ(std::string(header.begin(), header.begin() + 4), "fLaC");
+        // STREAMINFO follows the marker and its 4-byte block header.
+        EXPECT_EQ(bits(header, 64, 16), 512u);  // minimum block size
+        EXPECT_EQ(bits(header, 80, 16), 512u);  // maximum block size
+        EXPECT_EQ(bits(header, 144, 20), unsigned(rate));
+        EXPECT_EQ(bits(header, 164, 3), 1u);   // channels − 1
+        EXPECT_EQ(bits(header, 167, 5), 23u);  // bits per sample − 1
+        EXPECT_TRUE(encoder.takeBytes().empty());
+    }
+}
+
+TEST(FLACEncoder, EmitsAFrameOnlyOnceABlockIsComplete) {
+    FLACEncoder encoder(systemLibrary(), 48000);
+    encoder.takeBytes();
+    const auto samples = sine(240, 48000);
+    EXPECT_TRUE(encoder.encode(samples.data(), 240).empty());
+    EXPECT_TRUE(encoder.encode(samples.data(), 240).empty());
+    const Bytes frame = encoder.encode(samples.data(), 240);
+    ASSERT_GE(frame.size(), 2u);
+    EXPECT_EQ(bits(frame, 0, 15), 0x7FFCu);  // frame sync code
+    EXPECT_TRUE(encoder.takeBytes().empty());
+}
+
+TEST(FLACEncoder, EveryClientGetsItsOwnStreamFromTheFirstFrame) {
+    const auto samples = sine(1025, 48000);
+    FLACEncoder first(systemLibrary(), 48000);
+    const Bytes firstHeader = first.takeBytes();
+    const Bytes firstFrame = first.encode(samples.data(), 513);
+    ASSERT_FALSE(first.encode(samples.data() + 2 * 513, 512).empty());
+
+    FLACEncoder second(systemLibrary(), 48000);
+    EXPECT_EQ(second.takeBytes(), firstHeader);
+    EXPECT_EQ(second.encode(samples.data(), 513), firstFrame);  // numbered from frame 0 again
+}
+
+TEST(FLACEncoder, RealDecoderRestoresTheSamplesExactly) {
+    TemporaryDirectory directory;
+    const std::filesystem::path stream = directory.path() / "sine.flac";
+    const std::filesystem::path decoded = directory.path() / "sine.raw";
+    const auto samples = sine(48000, 48000);
+    FLACEncoder encoder(systemLibrary(), 48000);
+    Bytes bytes = encoder.takeBytes();
+    for (std::size_t frame = 0; frame < 48000; frame += 1000) {  // chunks that do not fit the blocks
+        const Bytes produced = encoder.encode(samples.data() + 2 * frame, 1000);
+        bytes.insert(bytes.end(), produced.begin(), produced.end());
+    }
+    std::ofstream(stream, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+    ASSERT_EQ(run({"flac", "--test", "--silent", stream.string()}), 0);
+    ASSERT_EQ(run({"flac", "--decode", "--silent", "--force-raw-format", "--endian=little", "--sign=signed",
+                   "--output-name=" + decoded.string(), stream.string()}),
+              0);
+    std::ifstream input(decoded, std::ios::binary);
+    const Bytes raw((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    // Everything but the last unfinished block arrives; nothing flushes it.
+    ASSERT_EQ(raw.size() % (6 * 512), 0u);
+    ASSERT_GE(raw.size() / 6, 48000u - 1024u);
+    for (std::size_t i = 0; i < raw.size() / 3; ++i) {
+        const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw[3 * i]) << 8 |
+                                                     static_cast<std::uint32_t>(raw[3 * i + 1]) << 16 |
+                                                     static_cast<std::uint32_t>(raw[3 * i + 2]) << 24) >>
+                           8;
+        ASSERT_EQ(value, samples[i]) << "sample " << i;
+    }
+}
+
+TEST(FLACEncoder, UnsupportedRatesAreRefused) {
+    for (int rate : {96000, 22050, 0, -48000}) {
+        EXPECT_EQ(messageOf([&] { FLACEncoder(systemLibrary(), rate); }), "FLAC-Encoder konnte nicht angelegt werden.")
+            << rate;
+    }
+}
+
+// The fake library fails at the step the test names; the test reaches its switch through a
+// handle of its own, which the loader shares with the library under test.
+TEST(FLACEncoder, RefusalsOfTheLibraryBecomeMessages) {
+    const auto library = std::make_shared<const FLACLibrary>(FAKE_FLAC_COMPLETE);
+    const DynamicLibrary control = DynamicLibrary::load(FAKE_FLAC_COMPLETE);
+    int& failingStep = *static_cast<int*>(control.symbol("fake_flac_failing_step"));
+    enum { none, create, setter, init, process };
+
+    struct Case {
+        int step;
+        std::string message;
+    };
+    for (const Case& c : {Case{create, "FLAC-Encoder konnte nicht angelegt werden."},
+                          Case{setter, "FLAC-Encoder konnte nicht gestartet werden."},
+                          Case{init, "FLAC-Encoder konnte nicht gestartet werden."}}) {
+        failingStep = c.step;
+        EXPECT_EQ(messageOf([&] { FLACEncoder(library, 48000); }), c.message) << c.step;
+    }
+
+    failingStep = none;
+    FLACEncoder encoder(library, 44100);
+    EXPECT_EQ(encoder.takeBytes(), (Bytes{'f', 'L', 'a', 'C'}));
+    failingStep = process;
+    const std::int32_t samples[2] = {};
+    EXPECT_EQ(messageOf([&] { encoder.encode(samples, 1); }), "FLAC konnte keine Audiodaten erzeugen.");
+    failingStep = none;
+}
+
+TEST(FLACLibrary, LoadFailuresNameTheirCause) {
+    TemporaryDirectory directory;
+    const std::string garbage = (directory.path() / "libFLAC.so").string();
+    std::ofstream(garbage) << "not a shared library";
+
+    EXPECT_EQ(messageOf([&] { FLACLibrary((directory.path() / "missing.so").string()); }),
+              "Für FLAC 24 Bit wird libFLAC benötigt. Installation: brew install flac");
+    EXPECT_THAT(
+        messageOf([&] { FLACLibrary{garbage}; }),
+        testing::AllOf(testing::StartsWith("libFLAC konnte nicht geladen werden: "), testing::HasSubstr(garbage)));
+    EXPECT_EQ(messageOf([&] { FLACLibrary{FAKE_FLAC_WITHOUT_INIT_STREAM}; }),
+              "libFLAC: Funktionssymbol init_stream fehlt.");
+}
+
+TEST(FLACLibrary, DefaultLocationsPreferTheBundledCopyWithoutFallback) {
+    const FLACLibrary::Locations locations{
+        "/opt/app/lib/kelmora/libFLAC.so",
+        {"/usr/lib/a/libFLAC.so.12", "/usr/lib/libFLAC.so.12", "/usr/lib/libFLAC.so.8"}};
+    struct Case {
+        std::set<std::string> existing;
+        std::string chosen;
+    };
+    for (const Case& c :
+         {Case{{"/opt/app/lib/kelmora/libFLAC.so", "/usr/lib/a/libFLAC.so.12"}, "/opt/app/lib/kelmora/libFLAC.so"},
+          Case{{"/usr/lib/libFLAC.so.12", "/usr/lib/libFLAC.so.8"}, "/usr/lib/libFLAC.so.12"},
+          Case{{"/usr/lib/libFLAC.so.8"}, "/usr/lib/libFLAC.so.8"}, Case{{}, "/usr/lib/a/libFLAC.so.12"}}) {
+        EXPECT_EQ(
+            FLACLibrary::choosePath(locations, [&](const std::string& path) { return c.existing.count(path) > 0; }),
+            c.chosen);
+    }
+
+    const FLACLibrary::Locations actual = FLACLibrary::defaultLocations();
+    EXPECT_THAT(actual.bundled, testing::EndsWith("/lib/kelmora/libFLAC.so"));
+    ASSERT_EQ(actual.system.size(), 6u);
+    EXPECT_THAT(actual.system.front(), testing::EndsWith("/libFLAC.so.12"));
+    EXPECT_EQ(actual.system.back(), "/usr/lib/libFLAC.so.8");
+    EXPECT_NO_THROW(FLACLibrary());  // the distribution's library is installed here
+}
+
+}  // namespace
+}  // namespace kelmora
