@@ -13,37 +13,49 @@ std::optional<AudioFormat> AudioFormat::fromRawValue(std::string_view text) {
 
 std::string AudioFormat::rawValue() const {
     switch (value_) {
-        case wav: return "wav";
-        case flac: return "flac";
-        case mp3: return "mp3";
+        case wav:
+            return "wav";
+        case flac:
+            return "flac";
+        case mp3:
+            return "mp3";
     }
     return {};
 }
 
 std::string AudioFormat::label() const {
     switch (value_) {
-        case wav: return "WAV direkt";
-        case flac: return "FLAC 24 Bit";
-        case mp3: return "MP3-Radio";
+        case wav:
+            return "WAV direkt";
+        case flac:
+            return "FLAC 24 Bit";
+        case mp3:
+            return "MP3-Radio";
     }
     return {};
 }
 
 std::string AudioFormat::mimeType() const {
     switch (value_) {
-        case wav: return "audio/wav";
-        case flac: return "audio/flac";
-        case mp3: return "audio/mpeg";
+        case wav:
+            return "audio/wav";
+        case flac:
+            return "audio/flac";
+        case mp3:
+            return "audio/mpeg";
     }
     return {};
 }
 
 namespace {
 
-void appendText(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void appendText(std::vector<std::uint8_t>& out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
 
 void appendLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace

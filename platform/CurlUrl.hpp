@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct Curl_URL;
+
+namespace kelmora {
+
+// A parsed URL (curl's URL API). Parts are returned as written in the URL, without
+// percent-decoding; a part the URL does not have is absent. Any scheme is accepted.
+// Values may be used on any thread, one thread at a time.
+class CurlUrl {
+public:
+    // Absent when the text is not a URL.
+    static std::optional<CurlUrl> parse(std::string_view text);
+
+    CurlUrl(const CurlUrl&) = delete;
+    CurlUrl& operator=(const CurlUrl&) = delete;
+    CurlUrl(CurlUrl&&) noexcept = default;
+    CurlUrl& operator=(CurlUrl&&) noexcept = default;
+    ~CurlUrl() = default;
+
+    std::optional<std::string> scheme() const;
+    std::optional<std::string> host() const;
+    std::optional<std::string> port() const;
+    std::optional<std::string> path() const;
+    std::optional<std::string> query() const;
+    std::optional<std::string> fragment() const;
+    std::optional<std::string> user() const;
+    std::optional<std::string> password() const;
+
+private:
+    struct Release {
+        void operator()(Curl_URL* handle) const noexcept;
+    };
+    explicit CurlUrl(std::unique_ptr<Curl_URL, Release> handle) : handle_(std::move(handle)) {}
+    std::optional<std::string> part(int which) const;
+
+    std::unique_ptr<Curl_URL, Release> handle_;
+};
+
+}  // namespace kelmora
