@@ -38,7 +38,7 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
-    // Runs `fn` later on the queue; returns at once.
+    // Runs `fn` later on the queue; returns at once. An exception escaping `fn` ends the program.
     template <typename F>
     void async(F&& fn) {
         asio::post(context_, std::forward<F>(fn));
@@ -53,7 +53,8 @@ public:
         if (isCurrent()) throw std::logic_error("SerialQueue::sync called on the queue itself");
         std::packaged_task<Result()> task(std::forward<F>(fn));
         std::future<Result> result = task.get_future();
-        asio::post(context_, std::move(task));
+        // Wrapped, because asio would take a bare packaged_task for a completion token.
+        asio::post(context_, [task = std::move(task)]() mutable { task(); });
         return result.get();
     }
 

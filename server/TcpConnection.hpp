@@ -86,7 +86,7 @@ private:
     void fail(std::error_code error);
     void writeNext();
     void sendFinished(std::error_code error);
-    void readMore(std::shared_ptr<Bytes> buffer, std::size_t minimum, ReceiveHandler handler);
+    void readMore(std::shared_ptr<Bytes> buffer, std::size_t filled, std::size_t minimum, ReceiveHandler handler);
 
     SerialQueue& queue_;
     asio::ip::tcp::socket socket_;

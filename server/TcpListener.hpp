@@ -67,7 +67,7 @@ public:
     static std::string describe(const std::error_code& error);
 
 private:
-    void bindAndListen();
+    std::error_code bindAndListen();
     void acceptNext();
     void accepted(std::error_code error);
     void report(State state, std::error_code error);

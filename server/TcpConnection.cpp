@@ -1,0 +1,144 @@
+#include "server/TcpConnection.hpp"
+
+#include <cassert>
+#include <utility>
+
+namespace kelmora {
+
+namespace {
+
+std::string hostText(const asio::ip::address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    }
+    return address.to_string();
+}
+
+}  // namespace
+
+TcpConnection::TcpConnection(SerialQueue& queue, asio::ip::tcp::socket socket)
+    : queue_(queue), socket_(std::move(socket)) {
+    std::error_code error;
+    socket_.set_option(asio::ip::tcp::no_delay(true), error);
+    auto remote = socket_.remote_endpoint(error);
+    if (!error) {
+        remoteHost_ = hostText(remote.address());
+        remoteDescription_ = remoteHost_ + ":" + std::to_string(remote.port());
+    }
+}
+
+TcpConnection::~TcpConnection() = default;
+
+void TcpConnection::setStateHandler(StateHandler handler) {
+    stateHandler_ = std::move(handler);
+}
+
+void TcpConnection::start() {
+    assert(queue_.isCurrent());
+    queue_.async([weak = weak_from_this()] {
+        if (auto self = weak.lock(); self && !self->failed_ && !self->cancelled_) self->report(State::ready, {});
+    });
+}
+
+void TcpConnection::receive(std::size_t minimum, std::size_t maximum, ReceiveHandler handler) {
+    assert(queue_.isCurrent());
+    assert(!receiving_ && minimum >= 1 && minimum <= maximum);
+    if (cancelled_) {
+        queue_.async([handler = std::move(handler)] { handler({}, false, asio::error::operation_aborted); });
+        return;
+    }
+    receiving_ = true;
+    readMore(std::make_shared<Bytes>(maximum), 0, minimum, std::move(handler));
+}
+
+void TcpConnection::readMore(std::shared_ptr<Bytes> buffer, std::size_t filled, std::size_t minimum,
+                             ReceiveHandler handler) {
+    auto space = asio::buffer(buffer->data() + filled, buffer->size() - filled);
+    socket_.async_read_some(space, [weak = weak_from_this(), buffer, filled, minimum, handler = std::move(handler)](
+                                       std::error_code error, std::size_t count) mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        filled += count;
+        bool endOfInput = error == asio::error::eof;
+        if (endOfInput) {
+            error.clear();
+        } else if (!error && filled < minimum) {
+            self->readMore(std::move(buffer), filled, minimum, std::move(handler));
+            return;
+        }
+        self->receiving_ = false;
+        if (error && error != asio::error::operation_aborted) self->fail(error);
+        buffer->resize(filled);
+        handler(std::move(*buffer), endOfInput, error);
+    });
+}
+
+void TcpConnection::send(SharedBytes bytes, SendHandler handler) {
+    assert(queue_.isCurrent() && bytes);
+    sends_.push_back({std::move(bytes), std::move(handler)});
+    if (!writing_) writeNext();
+}
+
+void TcpConnection::sendEndOfStream(SendHandler handler) {
+    assert(queue_.isCurrent());
+    sends_.push_back({nullptr, std::move(handler)});
+    if (!writing_) writeNext();
+}
+
+void TcpConnection::writeNext() {
+    if (sends_.empty()) {
+        writing_ = false;
+        return;
+    }
+    writing_ = true;
+    auto weak = weak_from_this();
+    const PendingSend& next = sends_.front();
+    if (sendError_ || !next.bytes) {
+        std::error_code error = sendError_;
+        if (!error) socket_.shutdown(asio::ip::tcp::socket::shutdown_send, error);
+        queue_.async([weak, error] {
+            if (auto self = weak.lock()) self->sendFinished(error);
+        });
+        return;
+    }
+    asio::async_write(socket_, asio::buffer(*next.bytes),
+                      [weak, bytes = next.bytes](std::error_code error, std::size_t) {
+                          if (auto self = weak.lock()) self->sendFinished(error);
+                      });
+}
+
+void TcpConnection::sendFinished(std::error_code error) {
+    if (error && !sendError_) {
+        sendError_ = error;
+        if (error != asio::error::operation_aborted) fail(error);
+    }
+    SendHandler done = std::move(sends_.front().done);
+    sends_.pop_front();
+    done(error);
+    writeNext();
+}
+
+void TcpConnection::cancel() {
+    assert(queue_.isCurrent());
+    if (cancelled_) return;
+    cancelled_ = true;
+    if (!sendError_) sendError_ = asio::error::operation_aborted;
+    std::error_code ignored;
+    socket_.close(ignored);
+    queue_.async([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->report(State::cancelled, {});
+    });
+}
+
+void TcpConnection::fail(std::error_code error) {
+    if (failed_ || cancelled_) return;
+    failed_ = true;
+    report(State::failed, error);
+}
+
+void TcpConnection::report(State state, std::error_code error) {
+    // A copy, so that the handler may replace itself.
+    if (StateHandler handler = stateHandler_) handler(state, error);
+}
+
+}  // namespace kelmora
