@@ -18,6 +18,7 @@ public:
     // encoder. On success the collected bytes already hold the stream header.
     FLACEncoder(std::shared_ptr<const FLACLibrary> library, int sampleRate);
 
+    // A moved-from encoder may only be destroyed or assigned to.
     FLACEncoder(const FLACEncoder&) = delete;
     FLACEncoder& operator=(const FLACEncoder&) = delete;
     FLACEncoder(FLACEncoder&&) noexcept = default;
