@@ -1,0 +1,102 @@
+#pragma once
+
+#include "encoding/ErrorTail.hpp"
+#include "encoding/StreamSink.hpp"
+#include "platform/ChildProcess.hpp"
+#include "platform/PipeEnd.hpp"
+#include "protocol/AudioFormat.hpp"
+#include "server/ReadSource.hpp"
+#include "server/RepeatingTimer.hpp"
+#include "server/SerialQueue.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct audio_ring;
+
+namespace kelmora {
+
+// Moves audio from the capture's frame ring to the stream's listeners. Every 5 ms a pump on
+// the stream queue drains up to 4 × 1024 frames and, by format, hands 16-bit PCM to the sink
+// (WAV), 24-bit samples for per-client FLAC encoding (FLAC), or writes the raw floats into an
+// ffmpeg child whose MP3 output goes to the sink (MP3).
+//
+// Threads: create(), snapshot() and stop() from any thread except the stream queue (they hop
+// onto it synchronously); locate() from any thread. Everything else happens on the queue.
+// stop() must be called before the ring is destroyed; the queue must outlive the encoder.
+class Encoder : public std::enable_shared_from_this<Encoder> {
+    struct Passkey {};
+
+public:
+    struct Stats {
+        // Bytes of encoded audio: WAV — PCM bytes produced, listened to or not; FLAC — FLAC
+        // bytes produced for all clients; MP3 — bytes read from the child.
+        std::uint64_t encoded = 0;
+        // The first fatal problem; once present the pump does nothing more.
+        std::optional<std::string> issue;
+    };
+
+    // The ffmpeg to use for MP3 (see FFmpegCommand::candidates). Throws SonosError.
+    static std::string locate();
+
+    // `executable` is needed for MP3 only. Throws SonosError (for a failed launch, with the
+    // system's description of the cause).
+    static std::shared_ptr<Encoder> create(SerialQueue& queue, std::shared_ptr<StreamSink> server,
+                                           std::optional<std::string> executable, audio_ring* ring,
+                                           std::int32_t sampleRate, std::int32_t bufferMS, AudioFormat format);
+
+    Encoder(Passkey, SerialQueue& queue, std::shared_ptr<StreamSink> server, audio_ring* ring, std::int32_t sampleRate,
+            std::int32_t bufferMS, AudioFormat format);
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    Stats snapshot();
+    // Ends pumping and the child (its input closed, then asked to end, then reaped); the ring
+    // is not touched afterwards. Idempotent.
+    void stop();
+
+private:
+    static constexpr std::size_t framesPerRead = 1024;
+    static constexpr int roundsPerTick = 4;
+
+    void startFFmpeg(const std::string& executable, std::int32_t sampleRate);
+    void feed();
+    bool writeStep();
+    void readOutput(bool isError);
+    void childEnded();
+    void stopOnQueue();
+    std::function<void()> onQueue(void (Encoder::*handler)());
+
+    SerialQueue* queue_;
+    std::shared_ptr<StreamSink> server_;
+    audio_ring* ring_;  // not owned
+    std::size_t limit_;
+    AudioFormat format_;
+
+    // Released in reverse order: sources cancelled, input closed, output ends closed, then the
+    // child ended and reaped.
+    ChildProcess process_;
+    PipeEnd errors_;  // read end of the child's standard error
+    PipeEnd output_;  // read end of the child's standard output
+    PipeEnd input_;   // write end of the child's standard input
+    std::optional<ReadSource> exitWatcher_;
+    std::optional<ReadSource> errorReader_;
+    std::optional<ReadSource> reader_;
+    std::optional<RepeatingTimer> pump_;
+
+    std::array<std::int32_t, 2 * framesPerRead> pcm24_{};
+    std::array<std::int16_t, 2 * framesPerRead> pcm_{};
+    std::array<float, 2 * framesPerRead> samples_{};
+    std::array<std::uint8_t, 8192> received_{};
+    std::size_t cursor_ = 0;  // MP3: bytes of `samples_` already written to the child
+    std::size_t end_ = 0;     // MP3: end of the bytes still to be written
+    Stats stats_;
+    ErrorTail stderr_;
+    bool stopping_ = false;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace kelmora {
+
+// Where the encoder hands its output: the stream server in the application, a recording
+// double in tests. Called only on the stream queue.
+class StreamSink {
+public:
+    virtual ~StreamSink() = default;
+
+    // The same bytes to every streaming client (WAV blocks, MP3 pieces).
+    virtual void broadcast(std::span<const std::uint8_t> block) = 0;
+    // `frames` interleaved stereo frames of 24-bit values, encoded per client; returns the
+    // number of FLAC bytes produced for all clients together. Throws SonosError when a
+    // client's encoder fails.
+    virtual std::uint64_t broadcastFLAC(const std::int32_t* samples, std::size_t frames) = 0;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/PidFd.hpp"
+
+#include <sys/types.h>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelmora {
+
+// A child process started with posix_spawn, watched through its pidfd. The child's end is
+// noticed by reading readiness of `endSignal()` in an event loop; `reap()` then collects its
+// status. Releasing a child that is still running terminates and reaps it, so no zombie stays.
+//
+// Not thread-safe: one thread at a time uses one object.
+class ChildProcess {
+public:
+    // The descriptors that become the child's standard input, output and error.
+    struct StandardStreams {
+        int input;
+        int output;
+        int error;
+    };
+
+    ChildProcess() = default;
+    // Runs `executable` (a path; the search path is never consulted) with `arguments` after the
+    // program name, in this process's environment, with every signal unblocked and SIGPIPE at
+    // its default action. Throws std::system_error with the launch's errno when it fails.
+    static ChildProcess spawn(const std::string& executable, const std::vector<std::string>& arguments,
+                              StandardStreams streams);
+    ~ChildProcess();
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+
+    pid_t pid() const noexcept { return pid_; }
+    // Readable once the child has ended; -1 for an empty object.
+    int endSignal() const noexcept { return pidFd_.get(); }
+    // True while the child runs (it has neither ended nor been reaped).
+    bool isRunning() const noexcept;
+    // The exit status once the child has ended (the signal number when a signal ended it), and
+    // from then on; nothing while it runs. The first successful call reaps it.
+    std::optional<int> reap() noexcept;
+    // Asks a running child to end (SIGTERM); returns at once.
+    void requestTermination() noexcept;
+    // Gives the child up to `grace` to end, then kills it, and reaps it in any case. Blocks for
+    // at most `grace` plus the moment a kill takes.
+    void reapWithin(std::chrono::milliseconds grace) noexcept;
+
+private:
+    // How long a child that is released while it runs gets to end before it is killed.
+    static constexpr std::chrono::milliseconds releaseGrace{2000};
+
+    ChildProcess(pid_t pid, PidFd pidFd) noexcept : pid_(pid), pidFd_(std::move(pidFd)) {}
+    void release() noexcept;
+
+    pid_t pid_ = -1;
+    PidFd pidFd_;
+    std::optional<int> status_;
+};
+
+}  // namespace kelmora
