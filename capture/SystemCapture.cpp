@@ -1,0 +1,106 @@
+#include "capture/SystemCapture.hpp"
+
+#include "capture/PulseCaptureBackend.hpp"
+#include "protocol/SonosError.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace kelmora {
+
+namespace {
+
+using Format = CaptureBackend::Format;
+
+bool isStereoFloat32(const Format& format) {
+    return format.formatID == Format::linearPCM && (format.formatFlags & Format::isFloat) != 0 &&
+           (format.formatFlags & Format::isBigEndian) == 0 && format.bitsPerChannel == 32 &&
+           format.channelsPerFrame == 2 && std::isfinite(format.sampleRate) && format.sampleRate >= 8000 &&
+           format.sampleRate <= 384000;
+}
+
+bool isPlanar(const Format& format) {
+    return (format.formatFlags & Format::isNonInterleaved) != 0;
+}
+
+// Twice the chosen buffering, never less than 4096 frames.
+std::size_t ringCapacity(int sampleRate, int bufferMS) {
+    const std::int64_t frames = static_cast<std::int64_t>(sampleRate) * bufferMS;
+    if (frames < 2048000) return 4096;
+    return static_cast<std::size_t>(frames / 1000) * 2;
+}
+
+}  // namespace
+
+SystemCapture::SystemCapture(bool muteLocal, int bufferMS, bool captureCurrentProcess)
+    : SystemCapture(std::make_unique<PulseCaptureBackend>(), muteLocal, bufferMS, captureCurrentProcess) {}
+
+SystemCapture::SystemCapture(std::unique_ptr<CaptureBackend> backend, bool muteLocal, int bufferMS,
+                             bool captureCurrentProcess)
+    : backend_(std::move(backend)) {
+    try {
+        prepare(muteLocal, bufferMS, captureCurrentProcess);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+SystemCapture::~SystemCapture() {
+    close();
+}
+
+void SystemCapture::check(const std::string& operation, int status) {
+    if (status == 0) return;
+    throw SonosError(operation + " fehlgeschlagen (OSStatus " + std::to_string(status) +
+                     "). Prüfe die Berechtigung für Systemaudio.");
+}
+
+void SystemCapture::prepare(bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+    const CaptureBackend::Tap tap{muteLocal, !captureCurrentProcess};
+    check("Core-Audio-Tap anlegen", backend_->createTap(tap));
+    tap_ = true;
+
+    Format format;
+    check("Tap-Format lesen", backend_->readFormat(format));
+    if (!isStereoFloat32(format)) throw SonosError("Core Audio liefert kein unterstütztes Stereo-Float32-Format.");
+    const bool planar = isPlanar(format);
+    if (format.bytesPerFrame != (planar ? 4u : 8u)) throw SonosError("Unerwartetes PCM-Frameformat.");
+    sampleRate_ = static_cast<int>(std::lround(format.sampleRate));
+
+    ring_.reset(audio_ring_create(ringCapacity(sampleRate_, bufferMS)));
+    if (!ring_) throw SonosError("Audiopuffer konnte nicht angelegt werden.");
+
+    check("Privates Audiogerät anlegen", backend_->createDevice(sampleRate_));
+    device_ = true;
+
+    check("Audio-Callback registrieren", backend_->registerCallback(CaptureCallback(ring_.get(), planar)));
+    proc_ = true;
+}
+
+void SystemCapture::start() {
+    if (!proc_) throw SonosError("Audio-Callback fehlt.");
+    check("Audioaufnahme starten", backend_->startDevice());
+    running_ = true;
+}
+
+void SystemCapture::close() noexcept {
+    if (proc_) {
+        if (running_) backend_->stopDevice();
+        backend_->destroyCallback();
+        proc_ = false;
+        running_ = false;
+    }
+    if (device_) {
+        backend_->destroyDevice();
+        device_ = false;
+    }
+    if (tap_) {
+        backend_->destroyTap();
+        tap_ = false;
+    }
+    ring_.reset();
+}
+
+}  // namespace kelmora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "capture/CaptureBackend.hpp"
+#include "capture/audio_ring.h"
+
+#include <memory>
+#include <string>
+
+namespace kelmora {
+
+// Records everything the computer plays as one stereo mix of 32-bit floats into an audio ring,
+// through the sound server's private capture device. One capture per stream; there is no
+// restart. Callers hold it in a std::shared_ptr and never copy it.
+//
+// Threads: construct, start(), close() and the accessors on the main thread. The ring is filled
+// on the sound server's callback thread from start() until close().
+class SystemCapture {
+public:
+    // Prepares the capture on the desktop's sound server; throws SonosError when that fails,
+    // leaving nothing behind.
+    SystemCapture(bool muteLocal, int bufferMS, bool captureCurrentProcess);
+    SystemCapture(std::unique_ptr<CaptureBackend> backend, bool muteLocal, int bufferMS, bool captureCurrentProcess);
+    SystemCapture(const SystemCapture&) = delete;
+    SystemCapture& operator=(const SystemCapture&) = delete;
+    ~SystemCapture();
+
+    // Starts delivery into the ring; throws SonosError.
+    void start();
+    // Releases everything in a fixed order; the object stays valid but inert. Stop whatever
+    // reads the ring first: the ring is destroyed here.
+    void close() noexcept;
+
+    int sampleRate() const noexcept { return sampleRate_; }
+    audio_ring* ring() const noexcept { return ring_.get(); }
+
+    // The message of a failed sound-server call, or nothing for status 0.
+    static void check(const std::string& operation, int status);
+
+private:
+    struct RingDeleter {
+        void operator()(audio_ring* ring) const noexcept { audio_ring_destroy(ring); }
+    };
+
+    void prepare(bool muteLocal, int bufferMS, bool captureCurrentProcess);
+
+    std::unique_ptr<CaptureBackend> backend_;
+    bool tap_ = false;
+    bool device_ = false;
+    bool proc_ = false;
+    bool running_ = false;
+    int sampleRate_ = 0;
+    std::unique_ptr<audio_ring, RingDeleter> ring_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/PulseMainloop.hpp"
+#include "platform/PulseOperation.hpp"
+
+#include <pulse/context.h>
+
+#include <chrono>
+
+namespace kelmora {
+
+// A connection to the sound server that libpulse finds by itself (PULSE_SERVER, the session's
+// socket), on a threaded mainloop that must outlive it. Every state change wakes the loop's
+// waiters.
+//
+// Threads: with the mainloop's lock held, or after the loop stopped.
+class PulseContext {
+public:
+    PulseContext() noexcept = default;
+    PulseContext(PulseMainloop& loop, const char* applicationName) noexcept;
+    PulseContext(const PulseContext&) = delete;
+    PulseContext& operator=(const PulseContext&) = delete;
+    PulseContext(PulseContext&& other) noexcept;
+    PulseContext& operator=(PulseContext&& other) noexcept;
+    ~PulseContext();
+
+    explicit operator bool() const noexcept { return context_ != nullptr; }
+    pa_context* get() const noexcept { return context_; }
+    pa_threaded_mainloop* loop() const noexcept { return loop_; }
+
+    // Connects without spawning a server; 0 or the error code.
+    int connect(std::chrono::milliseconds timeout);
+    bool ready() const noexcept;
+    // The last error of the connection, never 0: what a failed call reports.
+    int error() const noexcept;
+    // Waits until `operation` (a request just made, or null when making it failed) finished;
+    // 0, or the error code when it failed, the connection broke or the time ran out.
+    int await(PulseOperation operation, std::chrono::milliseconds timeout);
+
+private:
+    void release() noexcept;
+
+    pa_context* context_ = nullptr;
+    pa_threaded_mainloop* loop_ = nullptr;
+};
+
+}  // namespace kelmora

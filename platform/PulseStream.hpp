@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/PulseContext.hpp"
+
+#include <pulse/stream.h>
+
+#include <chrono>
+
+namespace kelmora {
+
+// One playback or recording stream of a PulseContext. Dropping it detaches its callbacks and
+// disconnects it, so no callback runs for it afterwards.
+//
+// Threads: with the mainloop's lock held, or after the loop stopped.
+class PulseStream {
+public:
+    PulseStream() noexcept = default;
+    PulseStream(PulseContext& context, const char* name, const pa_sample_spec& spec) noexcept;
+    PulseStream(const PulseStream&) = delete;
+    PulseStream& operator=(const PulseStream&) = delete;
+    PulseStream(PulseStream&& other) noexcept;
+    PulseStream& operator=(PulseStream&& other) noexcept;
+    ~PulseStream();
+
+    explicit operator bool() const noexcept { return stream_ != nullptr; }
+    pa_stream* get() const noexcept { return stream_; }
+
+    // Waits until a connect call made the stream ready; 0 or the error code.
+    int awaitReady(PulseContext& context, std::chrono::milliseconds timeout);
+
+private:
+    void release() noexcept;
+
+    pa_stream* stream_ = nullptr;
+};
+
+}  // namespace kelmora

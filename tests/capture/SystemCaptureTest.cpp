@@ -1,0 +1,324 @@
+#include "capture/SystemCapture.hpp"
+#include "protocol/SonosError.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelmora {
+namespace {
+
+using Format = CaptureBackend::Format;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+Format stereoFloat(double rate) {
+    Format format;
+    format.sampleRate = rate;
+    format.formatID = Format::linearPCM;
+    format.formatFlags = Format::isFloat;
+    format.bytesPerFrame = 8;
+    format.channelsPerFrame = 2;
+    format.bitsPerChannel = 32;
+    return format;
+}
+
+// A backend that answers from a script and records every call.
+struct Script {
+    Format format = stereoFloat(48000);
+    int tapStatus = 0;
+    int formatStatus = 0;
+    int deviceStatus = 0;
+    int callbackStatus = 0;
+    int startStatus = 0;
+    std::vector<std::string> calls;
+    std::optional<CaptureCallback> callback;
+    CaptureBackend::Tap tap;
+    int deviceRate = 0;
+};
+
+class ScriptedBackend final : public CaptureBackend {
+public:
+    explicit ScriptedBackend(Script& script) : script_(script) {}
+
+    int createTap(const Tap& tap) override {
+        script_.tap = tap;
+        return record("createTap", script_.tapStatus);
+    }
+    int readFormat(Format& format) override {
+        format = script_.format;
+        return record("readFormat", script_.formatStatus);
+    }
+    int createDevice(int sampleRate) override {
+        script_.deviceRate = sampleRate;
+        return record("createDevice", script_.deviceStatus);
+    }
+    int registerCallback(CaptureCallback callback) override {
+        script_.callback = callback;
+        return record("registerCallback", script_.callbackStatus);
+    }
+    int startDevice() override { return record("startDevice", script_.startStatus); }
+    void stopDevice() noexcept override { script_.calls.push_back("stopDevice"); }
+    void destroyCallback() noexcept override { script_.calls.push_back("destroyCallback"); }
+    void destroyDevice() noexcept override { script_.calls.push_back("destroyDevice"); }
+    void destroyTap() noexcept override { script_.calls.push_back("destroyTap"); }
+
+private:
+    int record(const char* call, int status) {
+        script_.calls.push_back(call);
+        return status;
+    }
+    Script& script_;
+};
+
+std::unique_ptr<SystemCapture> makeCapture(Script& script, int bufferMS = 150, bool muteLocal = false,
+                                           bool captureCurrentProcess = false) {
+    return std::make_unique<SystemCapture>(std::make_unique<ScriptedBackend>(script), muteLocal, bufferMS,
+                                           captureCurrentProcess);
+}
+
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const SonosError& error) {
+        return error.errorDescription();
+    }
+    return "(no failure)";
+}
+
+// How many frames the ring holds: what it keeps of a delivery larger than any ring.
+std::uint64_t ringCapacity(SystemCapture& capture, Script& script) {
+    const std::vector<float> frames(2 * 100000, 0.5f);
+    const CaptureBuffer buffer{frames.data(), frames.size() * sizeof(float)};
+    (*script.callback)({&buffer, 1});
+    return audio_ring_captured(capture.ring()) - audio_ring_dropped(capture.ring());
+}
+
+std::vector<float> drain(audio_ring* ring) {
+    std::vector<float> frames(2 * 8192);
+    frames.resize(2 * audio_ring_read(ring, frames.data(), 8192, 8192));
+    return frames;
+}
+
+const std::vector<std::string> fullSetup = {"createTap", "readFormat", "createDevice", "registerCallback"};
+
+TEST(SystemCaptureTest, PreparesInOrderAndTearsDownInReverseOnce) {
+    Script script;
+    auto capture = makeCapture(script, 150, true, false);
+    EXPECT_EQ(script.calls, fullSetup);
+    EXPECT_TRUE(script.tap.muteLocal);
+    EXPECT_TRUE(script.tap.excludeCurrentProcess);
+    EXPECT_EQ(script.deviceRate, 48000);
+    EXPECT_EQ(capture->sampleRate(), 48000);
+    ASSERT_NE(capture->ring(), nullptr);
+
+    capture->start();
+    script.calls.clear();
+    capture->close();
+    EXPECT_THAT(script.calls, ElementsAre("stopDevice", "destroyCallback", "destroyDevice", "destroyTap"));
+    EXPECT_EQ(capture->ring(), nullptr);
+    script.calls.clear();
+    capture->close();
+    capture.reset();
+    EXPECT_THAT(script.calls, IsEmpty());
+}
+
+TEST(SystemCaptureTest, ClosingAnUnstartedCaptureStopsNothing) {
+    Script script;
+    auto capture = makeCapture(script, 150, false, true);
+    EXPECT_FALSE(script.tap.muteLocal);
+    EXPECT_FALSE(script.tap.excludeCurrentProcess);
+    script.calls.clear();
+    capture.reset();
+    EXPECT_THAT(script.calls, ElementsAre("destroyCallback", "destroyDevice", "destroyTap"));
+}
+
+TEST(SystemCaptureTest, StartAfterCloseHasNoCallback) {
+    Script script;
+    auto capture = makeCapture(script);
+    capture->close();
+    EXPECT_EQ(failureOf([&] { capture->start(); }), "Audio-Callback fehlt.");
+}
+
+TEST(SystemCaptureTest, FailedStartIsCheckedAndLeavesTheCaptureClosable) {
+    Script script;
+    script.startStatus = 15;
+    auto capture = makeCapture(script);
+    EXPECT_EQ(failureOf([&] { capture->start(); }),
+              "Audioaufnahme starten fehlgeschlagen (OSStatus 15). Prüfe die Berechtigung für Systemaudio.");
+    script.calls.clear();
+    capture->close();
+    EXPECT_THAT(script.calls, ElementsAre("destroyCallback", "destroyDevice", "destroyTap"));
+}
+
+TEST(SystemCaptureTest, CheckPassesZeroAndWordsEveryOtherStatus) {
+    EXPECT_NO_THROW(SystemCapture::check("Tap-Format lesen", 0));
+    EXPECT_EQ(failureOf([] { SystemCapture::check("Tap-Format lesen", -50); }),
+              "Tap-Format lesen fehlgeschlagen (OSStatus -50). Prüfe die Berechtigung für Systemaudio.");
+}
+
+struct FailingStep {
+    const char* name;
+    int Script::*status;
+    const char* message;
+    std::vector<std::string> calls;
+};
+
+TEST(SystemCaptureTest, FailureHalfWayReleasesOnlyWhatWasCreated) {
+    const std::vector<FailingStep> steps = {
+        {"tap",
+         &Script::tapStatus,
+         "Core-Audio-Tap anlegen fehlgeschlagen (OSStatus 6). Prüfe die Berechtigung für Systemaudio.",
+         {"createTap"}},
+        {"format",
+         &Script::formatStatus,
+         "Tap-Format lesen fehlgeschlagen (OSStatus 6). Prüfe die Berechtigung für Systemaudio.",
+         {"createTap", "readFormat", "destroyTap"}},
+        {"device",
+         &Script::deviceStatus,
+         "Privates Audiogerät anlegen fehlgeschlagen (OSStatus 6). Prüfe die Berechtigung für Systemaudio.",
+         {"createTap", "readFormat", "createDevice", "destroyTap"}},
+        {"callback",
+         &Script::callbackStatus,
+         "Audio-Callback registrieren fehlgeschlagen (OSStatus 6). Prüfe die Berechtigung für Systemaudio.",
+         {"createTap", "readFormat", "createDevice", "registerCallback", "destroyDevice", "destroyTap"}},
+    };
+    for (const FailingStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        Script script;
+        script.*step.status = 6;
+        EXPECT_EQ(failureOf([&] { makeCapture(script); }), step.message);
+        EXPECT_EQ(script.calls, step.calls);
+    }
+}
+
+struct FormatCase {
+    const char* name;
+    std::function<void(Format&)> change;
+    const char* message;  // null: accepted
+    int sampleRate;
+};
+
+TEST(SystemCaptureTest, AcceptsOnlyStereoFloat32) {
+    const char* unsupported = "Core Audio liefert kein unterstütztes Stereo-Float32-Format.";
+    const char* layout = "Unerwartetes PCM-Frameformat.";
+    const std::vector<FormatCase> cases = {
+        {"44100 interleaved", [](Format& f) { f.sampleRate = 44100; }, nullptr, 44100},
+        {"fractional rate", [](Format& f) { f.sampleRate = 44099.5; }, nullptr, 44100},
+        {"lowest rate", [](Format& f) { f.sampleRate = 8000; }, nullptr, 8000},
+        {"highest rate", [](Format& f) { f.sampleRate = 384000; }, nullptr, 384000},
+        {"planar 4 bytes",
+         [](Format& f) {
+             f.formatFlags |= Format::isNonInterleaved;
+             f.bytesPerFrame = 4;
+         },
+         nullptr, 48000},
+        {"16 bit",
+         [](Format& f) {
+             f.bitsPerChannel = 16;
+             f.formatFlags = 0;
+             f.bytesPerFrame = 4;
+         },
+         unsupported, 0},
+        {"mono",
+         [](Format& f) {
+             f.channelsPerFrame = 1;
+             f.bytesPerFrame = 4;
+         },
+         unsupported, 0},
+        {"400000 Hz", [](Format& f) { f.sampleRate = 400000; }, unsupported, 0},
+        {"below 8000 Hz", [](Format& f) { f.sampleRate = 7999; }, unsupported, 0},
+        {"not finite", [](Format& f) { f.sampleRate = std::numeric_limits<double>::quiet_NaN(); }, unsupported, 0},
+        {"big endian", [](Format& f) { f.formatFlags |= Format::isBigEndian; }, unsupported, 0},
+        {"not linear PCM", [](Format& f) { f.formatID = 0x2e6d7033; }, unsupported, 0},
+        {"planar 8 bytes", [](Format& f) { f.formatFlags |= Format::isNonInterleaved; }, layout, 0},
+        {"interleaved 4 bytes", [](Format& f) { f.bytesPerFrame = 4; }, layout, 0},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        c.change(script.format);
+        if (c.message) {
+            EXPECT_EQ(failureOf([&] { makeCapture(script); }), c.message);
+            EXPECT_THAT(script.calls, ElementsAre("createTap", "readFormat", "destroyTap"));
+        } else {
+            auto capture = makeCapture(script);
+            EXPECT_EQ(capture->sampleRate(), c.sampleRate);
+            EXPECT_EQ(script.deviceRate, c.sampleRate);
+        }
+    }
+}
+
+TEST(SystemCaptureTest, RingHoldsTwiceTheBufferingAndNeverLessThan4096Frames) {
+    struct Case {
+        double rate;
+        int bufferMS;
+        std::uint64_t frames;
+    };
+    for (const Case& c : {Case{48000, 40, 4096}, Case{48000, 200, 19200}, Case{44100, 150, 13230}, Case{8000, 0, 4096},
+                          Case{48000, -5, 4096}, Case{192000, 100, 38400}}) {
+        SCOPED_TRACE(std::to_string(c.bufferMS) + " ms at " + std::to_string(c.rate));
+        Script script;
+        script.format = stereoFloat(c.rate);
+        auto capture = makeCapture(script, c.bufferMS);
+        EXPECT_EQ(ringCapacity(*capture, script), c.frames);
+    }
+}
+
+TEST(SystemCaptureTest, InterleavedCallbackTakesOneBufferOnly) {
+    Script script;
+    auto capture = makeCapture(script);
+    const std::vector<float> frames = {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f};
+    const CaptureBuffer one{frames.data(), frames.size() * sizeof(float) + 4};  // a stray half frame
+    (*script.callback)({&one, 1});
+    EXPECT_EQ(drain(capture->ring()), frames);
+
+    const CaptureBuffer two[] = {one, one};
+    (*script.callback)(two);
+    const CaptureBuffer empty{nullptr, 64};
+    (*script.callback)({&empty, 1});
+    (*script.callback)({});
+    EXPECT_EQ(audio_ring_captured(capture->ring()), 3u);
+}
+
+TEST(SystemCaptureTest, PlanarCallbackWritesTheCommonFrameCount) {
+    Script script;
+    script.format.formatFlags |= Format::isNonInterleaved;
+    script.format.bytesPerFrame = 4;
+    auto capture = makeCapture(script);
+    const std::vector<float> left = {1, 2, 3, 4, 5};
+    const std::vector<float> right = {-1, -2, -3};
+    const CaptureBuffer planar[] = {{left.data(), left.size() * sizeof(float)},
+                                    {right.data(), right.size() * sizeof(float)}};
+    (*script.callback)(planar);
+    EXPECT_EQ(drain(capture->ring()), (std::vector<float>{1, -1, 2, -2, 3, -3}));
+
+    const CaptureBuffer missing[] = {planar[0], {nullptr, 12}};
+    (*script.callback)(missing);
+    (*script.callback)({planar, 1});
+    EXPECT_EQ(audio_ring_captured(capture->ring()), 3u);
+}
+
+// Without a reachable sound server the capture fails at its first step with the server's code.
+TEST(SystemCaptureTest, UnreachableSoundServerFailsTheTapWithItsErrorCode) {
+    const char* previous = std::getenv("PULSE_SERVER");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("PULSE_SERVER", "unix:/nonexistent/kelmora-test/pulse.sock", 1);
+    const std::string message = failureOf([] { SystemCapture capture(false, 150, false); });
+    if (saved) {
+        setenv("PULSE_SERVER", saved->c_str(), 1);
+    } else {
+        unsetenv("PULSE_SERVER");
+    }
+    EXPECT_EQ(message, "Core-Audio-Tap anlegen fehlgeschlagen (OSStatus 6). Prüfe die Berechtigung für Systemaudio.");
+}
+
+}  // namespace
+}  // namespace kelmora
