@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <span>
 #include <system_error>
+#include <vector>
 
 namespace kelmora {
 
@@ -112,9 +114,10 @@ void Encoder::feed() {
         switch (format_.value()) {
             case AudioFormat::wav: {
                 std::transform(samples_.begin(), samples_.begin() + count, pcm_.begin(), AudioFormat::pcm16);
-                const std::span block(reinterpret_cast<const std::uint8_t*>(pcm_.data()), count * sizeof(std::int16_t));
-                stats_.encoded += block.size();
-                server_->broadcast(block);
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(pcm_.data());
+                const std::size_t size = count * sizeof(std::int16_t);
+                stats_.encoded += size;
+                server_->broadcast(std::make_shared<const std::vector<std::uint8_t>>(bytes, bytes + size));
                 break;
             }
             case AudioFormat::flac:
@@ -163,7 +166,7 @@ void Encoder::readOutput(bool isError) {
             stderr_.append(bytes);
         } else {
             stats_.encoded += bytes.size();
-            server_->broadcast(bytes);
+            server_->broadcast(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
         }
     }
 }

@@ -2,7 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <memory>
+#include <vector>
 
 namespace kelmora {
 
@@ -12,8 +13,11 @@ class StreamSink {
 public:
     virtual ~StreamSink() = default;
 
-    // The same bytes to every streaming client (WAV blocks, MP3 pieces).
-    virtual void broadcast(std::span<const std::uint8_t> block) = 0;
+    using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+    // The same bytes to every streaming client (WAV blocks, MP3 pieces); built once, shared by
+    // every connection.
+    virtual void broadcast(Block block) = 0;
     // `frames` interleaved stereo frames of 24-bit values, encoded per client; returns the
     // number of FLAC bytes produced for all clients together. Throws SonosError when a
     // client's encoder fails.

@@ -29,8 +29,8 @@ void writeNumberedFrames(audio_ring* ring, int first, int count);
 // Records what the encoder hands over. Used only on the stream queue.
 class RecordingSink : public StreamSink {
 public:
-    void broadcast(std::span<const std::uint8_t> block) override {
-        blocks.emplace_back(block.begin(), block.end());
+    void broadcast(Block block) override {
+        blocks.push_back(*block);
         if (afterBlock) afterBlock();
     }
     std::uint64_t broadcastFLAC(const std::int32_t* samples, std::size_t frames) override {

@@ -6,4 +6,5 @@ kelmora_test(encoding_tests
     ${CMAKE_CURRENT_LIST_DIR}/FFmpegCommandTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EncoderPumpTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EncoderMp3Test.cpp
-  LIBS kelmora_encoding)
+  LIBS kelmora_encoding
+  LABELS tsan)
