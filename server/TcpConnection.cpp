@@ -1,5 +1,7 @@
 #include "server/TcpConnection.hpp"
 
+#include "server/AsioError.hpp"
+
 #include <cassert>
 #include <utility>
 
@@ -44,7 +46,9 @@ void TcpConnection::receive(std::size_t minimum, std::size_t maximum, ReceiveHan
     assert(queue_.isCurrent());
     assert(!receiving_ && minimum >= 1 && minimum <= maximum);
     if (cancelled_) {
-        queue_.async([handler = std::move(handler)] { handler({}, false, asio::error::operation_aborted); });
+        queue_.async([handler = std::move(handler)] {
+            handler({}, false, std::make_error_code(std::errc::operation_canceled));
+        });
         return;
     }
     receiving_ = true;
@@ -60,14 +64,13 @@ void TcpConnection::readMore(std::shared_ptr<Bytes> buffer, std::size_t filled, 
         if (!self) return;
         filled += count;
         bool endOfInput = error == asio::error::eof;
-        if (endOfInput) {
-            error.clear();
-        } else if (!error && filled < minimum) {
+        error = endOfInput ? std::error_code() : plainError(error);
+        if (!endOfInput && !error && filled < minimum) {
             self->readMore(std::move(buffer), filled, minimum, std::move(handler));
             return;
         }
         self->receiving_ = false;
-        if (error && error != asio::error::operation_aborted) self->fail(error);
+        if (error && error != std::errc::operation_canceled) self->fail(error);
         buffer->resize(filled);
         handler(std::move(*buffer), endOfInput, error);
     });
@@ -95,7 +98,10 @@ void TcpConnection::writeNext() {
     const PendingSend& next = sends_.front();
     if (sendError_ || !next.bytes) {
         std::error_code error = sendError_;
-        if (!error) socket_.shutdown(asio::ip::tcp::socket::shutdown_send, error);
+        if (!error) {
+            socket_.shutdown(asio::ip::tcp::socket::shutdown_send, error);
+            error = plainError(error);
+        }
         queue_.async([weak, error] {
             if (auto self = weak.lock()) self->sendFinished(error);
         });
@@ -103,14 +109,14 @@ void TcpConnection::writeNext() {
     }
     asio::async_write(socket_, asio::buffer(*next.bytes),
                       [weak, bytes = next.bytes](std::error_code error, std::size_t) {
-                          if (auto self = weak.lock()) self->sendFinished(error);
+                          if (auto self = weak.lock()) self->sendFinished(plainError(error));
                       });
 }
 
 void TcpConnection::sendFinished(std::error_code error) {
     if (error && !sendError_) {
         sendError_ = error;
-        if (error != asio::error::operation_aborted) fail(error);
+        if (error != std::errc::operation_canceled) fail(error);
     }
     SendHandler done = std::move(sends_.front().done);
     sends_.pop_front();
@@ -122,7 +128,7 @@ void TcpConnection::cancel() {
     assert(queue_.isCurrent());
     if (cancelled_) return;
     cancelled_ = true;
-    if (!sendError_) sendError_ = asio::error::operation_aborted;
+    if (!sendError_) sendError_ = std::make_error_code(std::errc::operation_canceled);
     std::error_code ignored;
     socket_.close(ignored);
     queue_.async([weak = weak_from_this()] {

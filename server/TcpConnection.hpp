@@ -25,6 +25,9 @@ namespace kelmora {
 // weakly. Dropping the last reference closes the socket; from then on no handler of this
 // connection is called any more (they are destroyed unrun). While the connection lives, every
 // receive and send handler is called exactly once.
+//
+// Errors are std::system_category codes, to be tested against std::errc values
+// (`error == std::errc::connection_reset`); TcpListener::describe() words them.
 class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
 public:
     // failed carries the error; the other states carry none.
@@ -72,8 +75,8 @@ public:
     // queued before has been sent; the peer's data can still be received.
     void sendEndOfStream(SendHandler handler);
 
-    // Closes the socket at once. Receives and sends still pending complete afterwards with
-    // asio::error::operation_aborted; cancelled is reported. Idempotent.
+    // Closes the socket at once. Receives and sends still pending, and any issued later,
+    // complete afterwards with std::errc::operation_canceled; cancelled is reported. Idempotent.
     void cancel();
 
 private:

@@ -1,6 +1,7 @@
 #include "server/TcpListener.hpp"
 
 #include "platform/ErrorText.hpp"
+#include "server/AsioError.hpp"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,7 +74,7 @@ std::error_code TcpListener::bindAndListen() {
     acceptor_.assign(asio::ip::tcp::v4(), fd, error);
     if (error) {
         ::close(fd);
-        return error;
+        return plainError(error);
     }
     acceptor_.set_option(asio::socket_base::reuse_address(true), error);
     if (!error) acceptor_.bind(endpoint_, error);
@@ -82,12 +83,12 @@ std::error_code TcpListener::bindAndListen() {
         std::error_code ignored;
         acceptor_.close(ignored);
     }
-    return error;
+    return plainError(error);
 }
 
 void TcpListener::acceptNext() {
     acceptor_.async_wait(asio::ip::tcp::acceptor::wait_read, [weak = weak_from_this()](const std::error_code& error) {
-        if (auto self = weak.lock()) self->accepted(error);
+        if (auto self = weak.lock()) self->accepted(plainError(error));
     });
 }
 
@@ -162,7 +163,8 @@ std::uint16_t TcpListener::localPort() const {
     return error ? 0 : local.port();
 }
 
-std::string TcpListener::describe(const std::error_code& error) {
+std::string TcpListener::describe(const std::error_code& anyError) {
+    std::error_code error = plainError(anyError);
     if (error.category() == std::system_category() || error.category() == std::generic_category()) {
         return errnoDescription(error.value());
     }
