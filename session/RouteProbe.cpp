@@ -1,0 +1,57 @@
+#include "session/RouteProbe.hpp"
+
+#include "platform/FileDescriptor.hpp"
+#include "protocol/SonosClient.hpp"
+#include "protocol/SonosError.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace kelmora {
+
+std::string routedIPv4(const std::string& host) {
+    const FileDescriptor probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    if (!probe.isOpen()) throw SonosError("UDP-Routenprobe konnte nicht angelegt werden.");
+
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(1400);
+    // inet_pton reads up to the first NUL, so a host with one inside would be read as another.
+    if (host.find('\0') != std::string::npos || ::inet_pton(AF_INET, host.c_str(), &peer.sin_addr) != 1) {
+        throw SonosError("Ungültige Koordinator-IP.");
+    }
+    // For a datagram socket this only fixes the peer: the kernel picks route and source address.
+    if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        throw SonosError("Keine IPv4-Route zu " + host + ".");
+    }
+
+    sockaddr_in own{};
+    socklen_t length = sizeof own;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&own), &length) != 0 || own.sin_family != AF_INET ||
+        ::inet_ntop(AF_INET, &own.sin_addr, text, sizeof text) == nullptr) {
+        throw SonosError("Lokale IPv4-Adresse konnte nicht ermittelt werden.");
+    }
+    return text;
+}
+
+std::string localAddress(const std::string& override, const SonosRoom& room) {
+    if (override.empty()) return routedIPv4(room.address);
+    if (!SonosClient::isIPv4(override)) throw SonosError("Die Mac-Adresse muss eine IPv4-Adresse sein.");
+    return override;
+}
+
+std::string routeInfo(const SonosRoom& room, const std::string& address, std::optional<std::uint16_t> port) {
+    std::string peers;
+    for (std::size_t i = 0; i < room.peers.size(); ++i) {
+        if (i > 0) peers += ", ";
+        peers += room.peers[i];
+    }
+    std::string report = "Sonos-Raum: " + room.name + "\nKoordinator: " + room.address + ":1400" +
+                         "\nAdressen der Gruppe: " + peers + "\nMac-Stream: " + address;
+    if (port) report += ":" + std::to_string(*port) + "/TCP";
+    return report;
+}
+
+}  // namespace kelmora

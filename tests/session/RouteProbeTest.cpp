@@ -1,0 +1,134 @@
+#include "session/RouteProbe.hpp"
+
+#include "protocol/SonosError.hpp"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace kelmora {
+namespace {
+
+std::string failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const SonosError& error) {
+        return error.errorDescription();
+    }
+    return "(no failure)";
+}
+
+const SonosRoom kRoom{"192.168.1.20", "Wohnzimmer", {"192.168.1.20", "192.168.1.21"}};
+
+TEST(RouteInfo, BuildsTheFourLines) {
+    EXPECT_EQ(routeInfo(kRoom, "192.168.1.5", 8765),
+              "Sonos-Raum: Wohnzimmer\nKoordinator: 192.168.1.20:1400\n"
+              "Adressen der Gruppe: 192.168.1.20, 192.168.1.21\nMac-Stream: 192.168.1.5:8765/TCP");
+    EXPECT_EQ(routeInfo(kRoom, "192.168.1.5", std::nullopt),
+              "Sonos-Raum: Wohnzimmer\nKoordinator: 192.168.1.20:1400\n"
+              "Adressen der Gruppe: 192.168.1.20, 192.168.1.21\nMac-Stream: 192.168.1.5");
+    EXPECT_EQ(routeInfo(SonosRoom{"10.0.0.2", "10.0.0.2", {}}, "10.0.0.3", 0),
+              "Sonos-Raum: 10.0.0.2\nKoordinator: 10.0.0.2:1400\nAdressen der Gruppe: \nMac-Stream: 10.0.0.3:0/TCP");
+}
+
+TEST(LocalAddress, OverrideIsTakenAsGivenWhenItIsAnAddress) {
+    // Not one of our addresses, and the coordinator is not consulted.
+    EXPECT_EQ(localAddress("10.0.0.7", SonosRoom{"not an address", "x", {}}), "10.0.0.7");
+    for (const char* bad : {" 10.0.0.7", "10.0.0.7 ", "10.0.0.07", "0.1.2.3", "224.0.0.1", "10.0.0", "Küche"}) {
+        EXPECT_EQ(failureOf([&] { localAddress(bad, kRoom); }), "Die Mac-Adresse muss eine IPv4-Adresse sein.") << bad;
+    }
+}
+
+TEST(RoutedIPv4, RefusesWhatIsNoAddress) {
+    const std::vector<std::string> bad = {"",    "192.168.1", "192.168.1.300",
+                                          "::1", "localhost", std::string("127.0.0.1\0x", 11)};
+    for (const auto& host : bad) {
+        EXPECT_EQ(failureOf([&] { routedIPv4(host); }), "Ungültige Koordinator-IP.") << host;
+    }
+    EXPECT_EQ(failureOf([&] { localAddress("", SonosRoom{"x", "x", {}}); }), "Ungültige Koordinator-IP.");
+}
+
+TEST(RoutedIPv4, LoopbackIsReachedFromLoopback) {
+    EXPECT_EQ(routedIPv4("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(localAddress("", SonosRoom{"127.0.0.5", "x", {}}), "127.0.0.1");
+}
+
+// Runs `work` on a thread that has a network namespace of its own, after `ip` has set it up
+// with `commands`. The namespace (and everything in it) vanishes with the thread. Returns why
+// that could not be done, if it could not.
+std::optional<std::string> inPrivateNetwork(const std::vector<std::vector<std::string>>& commands,
+                                            const std::function<void()>& work) {
+    const char* ip = nullptr;
+    for (const char* candidate : {"/usr/sbin/ip", "/usr/bin/ip", "/sbin/ip", "/bin/ip"}) {
+        if (::access(candidate, X_OK) == 0) {
+            ip = candidate;
+            break;
+        }
+    }
+    if (!ip) return "no ip command";
+    std::optional<std::string> problem;
+    std::thread([&] {
+        // Only this thread moves; children it spawns start in its namespace.
+        if (::unshare(CLONE_NEWNET) != 0) {
+            problem = std::string("cannot make a network namespace: ") + std::strerror(errno);
+            return;
+        }
+        for (const auto& command : commands) {
+            std::vector<char*> argv{const_cast<char*>(ip)};
+            for (const auto& argument : command)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            pid_t child = 0;
+            int status = 0;
+            if (::posix_spawn(&child, ip, nullptr, nullptr, argv.data(), environ) != 0 ||
+                ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                problem = "ip " + command.front() + " " + command.at(1) + " failed";
+                return;
+            }
+        }
+        work();
+    }).join();
+    return problem;
+}
+
+TEST(RoutedIPv4, ChoosesTheInterfaceOnTheCoordinatorsSubnet) {
+    std::string wired, wireless, viaRoom, unroutable;
+    const auto problem = inPrivateNetwork(
+        {
+            {"link", "set", "lo", "up"},
+            {"link", "add", "kelw0", "type", "veth", "peer", "name", "kelw1"},
+            {"link", "add", "kelv0", "type", "veth", "peer", "name", "kelv1"},
+            {"addr", "add", "192.168.1.5/24", "dev", "kelw0"},
+            {"addr", "add", "10.20.0.5/24", "dev", "kelv0"},
+            {"link", "set", "kelw0", "up"},
+            {"link", "set", "kelw1", "up"},
+            {"link", "set", "kelv0", "up"},
+            {"link", "set", "kelv1", "up"},
+        },
+        [&] {
+            wired = routedIPv4("192.168.1.20");
+            wireless = routedIPv4("10.20.0.20");
+            viaRoom = localAddress("", SonosRoom{"10.20.0.21", "Küche", {"10.20.0.21"}});
+            unroutable = failureOf([] { routedIPv4("203.0.113.9"); });
+        });
+    if (problem) GTEST_SKIP() << *problem;
+    EXPECT_EQ(wired, "192.168.1.5");
+    EXPECT_EQ(wireless, "10.20.0.5");
+    EXPECT_EQ(viaRoom, "10.20.0.5");
+    EXPECT_EQ(unroutable, "Keine IPv4-Route zu 203.0.113.9.");
+}
+
+}  // namespace
+}  // namespace kelmora

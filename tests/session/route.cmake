@@ -1,0 +1,1 @@
+kelmora_test(session_route_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/RouteProbeTest.cpp LIBS kelmora_session)
