@@ -21,6 +21,7 @@ public:
     // (the prefix and namespace dropped); without it, exactly as written.
     enum class Namespaces { Off, On };
 
+    // Called from inside expat: the methods must not throw.
     class Handler {
     public:
         virtual ~Handler() = default;

@@ -222,6 +222,12 @@ TEST_F(SonosClientTest, ResolveFailures) {
               "GetZoneGroupState auf " + address + ": Sonos-Fehler 401 Invalid Action");
 }
 
+TEST_F(SonosClientTest, ResolvePassesOnTheTransportFailureOfTheFallbackUnchanged) {
+    speaker.setTopology(group("RINCON_X", "<ZoneGroupMember UUID=\"RINCON_X\" Location=\"http://127.0.0.4:1400/\"/>"));
+    speaker.react(FakeSpeaker::kDeviceDescription, Reaction::silence());
+    EXPECT_THROW(run(client.resolve(speaker.address())), HttpFailure);
+}
+
 TEST_F(SonosClientTest, RoomNamePrefersTheDescriptionThenTheTopology) {
     speaker.setTopology(group("RINCON_A", member(speaker, "RINCON_A", "ZoneName=\"Küche\"")));
     EXPECT_EQ(run(client.roomName(speaker.address())), "Wohnzimmer");
