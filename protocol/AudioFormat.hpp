@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,3 +37,11 @@ private:
 };
 
 }  // namespace kelmora
+
+// Formats hash by case, like they compare.
+template <>
+struct std::hash<kelmora::AudioFormat> {
+    std::size_t operator()(kelmora::AudioFormat format) const noexcept {
+        return std::hash<int>()(static_cast<int>(format.value()));
+    }
+};

@@ -25,13 +25,17 @@ std::string speakerURL(const std::string& address, const std::string& path) {
 // coroutine frame.
 using Argument = SoapArguments::value_type;
 
-SoapArguments instanceOnly() { return {Argument("InstanceID", "0")}; }
+SoapArguments instanceOnly() {
+    return {Argument("InstanceID", "0")};
+}
 
 SoapArguments transportURI(const std::string& uri, const std::string& metadata) {
     return {Argument("InstanceID", "0"), Argument("CurrentURI", uri), Argument("CurrentURIMetaData", metadata)};
 }
 
-SoapArguments playArguments() { return {Argument("InstanceID", "0"), Argument("Speed", "1")}; }
+SoapArguments playArguments() {
+    return {Argument("InstanceID", "0"), Argument("Speed", "1")};
+}
 
 SoapArguments volumeArguments(int volume) {
     return {Argument("InstanceID", "0"), Argument("DesiredVolume", std::to_string(volume))};

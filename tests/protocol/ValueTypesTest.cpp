@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 using namespace kelmora;
 
@@ -51,6 +52,9 @@ TEST(AudioFormat, RawValuesLabelsAndMimeTypes) {
     EXPECT_EQ(AudioFormat(AudioFormat::mp3).label(), "MP3-Radio");
     EXPECT_EQ(AudioFormat(AudioFormat::wav).label(), "WAV direkt");
     EXPECT_EQ(AudioFormat(AudioFormat::mp3).mimeType(), "audio/mpeg");
+    const std::unordered_set<AudioFormat> formats = {AudioFormat::wav, AudioFormat::flac, AudioFormat::mp3,
+                                                     AudioFormat::wav};
+    EXPECT_EQ(formats.size(), 3u);
 }
 
 TEST(AudioFormat, WaveHeaderDescribesEndlessStereo16BitPcm) {
