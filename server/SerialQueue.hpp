@@ -19,9 +19,9 @@ namespace kelmora {
 // thread one at a time, in submission order, never concurrently with each other.
 //
 // Threads: async(), after(), isCurrent() and context() may be called from any thread; sync()
-// from any thread except the queue's own. The queue must be destroyed from outside its thread,
-// and only after every object built on its context (timers, read sources, listeners,
-// connections) is gone.
+// from any thread except the queue's own. The queue must be destroyed from outside its thread.
+// Objects built on its context (timers, read sources, listeners, connections) must be gone
+// before it, except those held only by its own pending items: they go with those items.
 //
 // Destruction discards pending work: the item running at that moment finishes, everything
 // still waiting (posted items, delays not yet due) is destroyed without being run, on the
@@ -63,9 +63,8 @@ public:
     template <typename F>
     void after(std::chrono::steady_clock::duration delay, F&& fn) {
         auto timer = std::make_shared<asio::steady_timer>(context_, delay);
-        timer->async_wait([timer, fn = std::forward<F>(fn)](const std::error_code& error) mutable {
-            if (!error) fn();
-        });
+        // Nothing cancels the timer, so its wait only ever ends by expiring.
+        timer->async_wait([timer, fn = std::forward<F>(fn)](const std::error_code&) mutable { fn(); });
     }
 
     // True when called from the queue's own thread.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -101,6 +103,35 @@ TEST(TcpListener, HandsOverNoConnectionThatWasWaitingWhenCancelled) {
     EXPECT_TRUE(peer->connected());
     EXPECT_TRUE(peer->read(1).closed);
     EXPECT_FALSE(accepting.connections.take(50ms));
+}
+
+TEST(TcpListener, WaitsWhileOutOfDescriptorsAndRecovers) {
+    SerialQueue queue("test.tcp");
+    Accepting accepting(queue);
+    std::uint16_t port = accepting.ready();
+    std::promise<void> release;
+    queue.async([gate = release.get_future().share()] { gate.wait(); });
+    Peer peer(port);
+    ASSERT_TRUE(peer.connected());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int lowestFree = 0;
+    while (::fcntl(lowestFree, F_GETFD) != -1)
+        ++lowestFree;
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    release.set_value();
+
+    auto waiting = accepting.states.take();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->state, State::waiting);
+    EXPECT_EQ(waiting->error, std::errc::too_many_files_open);
+    auto ready = accepting.states.take();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->state, State::ready);
+    EXPECT_TRUE(accepting.connections.take());
 }
 
 // Another test process may take the port in the moment it is free, so a failed attempt is
