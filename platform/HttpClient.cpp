@@ -27,11 +27,10 @@ constexpr long kDefaultTimeoutMs = 60000;
 constexpr long kIdleLimitSeconds = 4;
 
 long timeoutMs(const HttpRequest& request) {
-    if (!request.timeout) return std::min(kExchangeLimitMs, kDefaultTimeoutMs);
-    const double ms = std::ceil(request.timeout->count() * 1000.0);
+    const double wanted = request.timeout ? std::ceil(request.timeout->count() * 1000.0) : double(kDefaultTimeoutMs);
     // curl reads 0 as "no limit", so a non-positive (or NaN) time-out ends the exchange at once.
-    if (!(ms >= 1.0)) return 1;
-    return std::min(kExchangeLimitMs, static_cast<long>(std::min(ms, double(kExchangeLimitMs))));
+    if (!(wanted >= 1.0)) return 1;
+    return static_cast<long>(std::min(wanted, double(kExchangeLimitMs)));
 }
 
 bool isHeaderSafe(const std::string& text) {

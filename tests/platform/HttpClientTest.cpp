@@ -1,5 +1,7 @@
 #include "platform/HttpClient.hpp"
 
+#include "platform/ErrorText.hpp"
+
 #include "runtime/Cancelled.hpp"
 #include "runtime/Job.hpp"
 #include "runtime/TestLoop.hpp"
@@ -12,8 +14,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -330,6 +332,12 @@ TEST(HttpClient, DestroyingTheClientFailsOpenExchanges) {
     EXPECT_FALSE(outcome.response);
     EXPECT_EQ(outcome.failure, "Vorgang abgebrochen.");
     EXPECT_LT(outcome.took, 3s);
+}
+
+TEST(ErrorText, UntranslatedCodesFallBackToTheLibrarysText) {
+    EXPECT_EQ(errnoDescription(EADDRINUSE), "Adresse wird bereits verwendet.");
+    EXPECT_EQ(errnoDescription(EDOM), std::strerror(EDOM));
+    EXPECT_EQ(curlDescription(CURLE_SSL_CONNECT_ERROR), curl_easy_strerror(CURLE_SSL_CONNECT_ERROR));
 }
 
 }  // namespace
