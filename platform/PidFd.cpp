@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -14,20 +15,12 @@ PidFd PidFd::open(pid_t pid) {
     return PidFd(static_cast<int>(fd));
 }
 
-PidFd::~PidFd() {
-    reset();
-}
-
-void PidFd::reset() noexcept {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-}
-
 bool PidFd::sendSignal(int signal) const noexcept {
-    return ::syscall(SYS_pidfd_send_signal, fd_, signal, nullptr, 0) == 0;
+    return ::syscall(SYS_pidfd_send_signal, get(), signal, nullptr, 0) == 0;
 }
 
 bool PidFd::waitForEnd(std::chrono::milliseconds limit) const noexcept {
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{get(), POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const auto left =

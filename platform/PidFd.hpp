@@ -1,35 +1,25 @@
 #pragma once
 
+#include "platform/FileDescriptor.hpp"
+
 #include <sys/types.h>
+
 #include <chrono>
-#include <utility>
 
 namespace kelmora {
 
 // A process file descriptor (pidfd) of one child. It becomes readable when the child ends, so an
 // event loop can watch the child like any other descriptor, without a SIGCHLD handler. Signals
 // sent through it always reach this very process, never a later one with a reused pid.
-// Not thread-safe; the owner decides which thread uses it.
+// Move-only. Not thread-safe; the owner decides which thread uses it.
 class PidFd {
 public:
     PidFd() = default;
     // Throws std::system_error when the kernel cannot give one (it needs Linux 5.3 or later).
     static PidFd open(pid_t pid);
-    ~PidFd();
 
-    PidFd(const PidFd&) = delete;
-    PidFd& operator=(const PidFd&) = delete;
-    PidFd(PidFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    PidFd& operator=(PidFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-
-    int get() const noexcept { return fd_; }
-    bool isOpen() const noexcept { return fd_ >= 0; }
+    int get() const noexcept { return fd_.get(); }
+    bool isOpen() const noexcept { return fd_.isOpen(); }
     // Sends `signal`; false when the process is gone or it could not be sent.
     bool sendSignal(int signal) const noexcept;
     // Waits at most `limit` for the process to end; true when it has ended.
@@ -37,9 +27,8 @@ public:
 
 private:
     explicit PidFd(int fd) noexcept : fd_(fd) {}
-    void reset() noexcept;
 
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 }  // namespace kelmora

@@ -1,35 +1,24 @@
 #pragma once
 
+#include "platform/FileDescriptor.hpp"
+
 #include <cstddef>
-#include <utility>
 
 namespace kelmora {
 
-// Owns one end of a pipe (any file descriptor, in fact) and closes it when released.
-// Not thread-safe; the owner decides which thread uses it.
+// One end of a pipe (or any descriptor used like one) with the non-blocking transfers the
+// encoder needs. Not thread-safe; the owner decides which thread uses it.
 class PipeEnd {
 public:
     PipeEnd() = default;
     explicit PipeEnd(int fd) noexcept : fd_(fd) {}
-    ~PipeEnd() { close(); }
 
-    PipeEnd(const PipeEnd&) = delete;
-    PipeEnd& operator=(const PipeEnd&) = delete;
-    PipeEnd(PipeEnd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    PipeEnd& operator=(PipeEnd&& other) noexcept {
-        if (this != &other) {
-            close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-
-    int get() const noexcept { return fd_; }
+    int get() const noexcept { return fd_.get(); }
+    bool isOpen() const noexcept { return fd_.isOpen(); }
     // Gives up ownership without closing.
-    int release() noexcept { return std::exchange(fd_, -1); }
-    bool isOpen() const noexcept { return fd_ >= 0; }
+    int release() noexcept { return fd_.release(); }
     // Closes now; errors of close(2) are of no use to anybody here and are ignored.
-    void close() noexcept;
+    void close() noexcept { fd_.reset(); }
 
     // Adds O_NONBLOCK to the status flags: one F_GETFL, one F_SETFL. False when either fails.
     bool makeNonBlocking() noexcept;
@@ -46,7 +35,7 @@ public:
     Transfer readSome(void* data, std::size_t size) noexcept;
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 }  // namespace kelmora
