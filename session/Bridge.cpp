@@ -1,0 +1,44 @@
+#include "session/Bridge.hpp"
+
+#include "session/RouteProbe.hpp"
+
+namespace kelmora {
+
+Bridge::Environment Bridge::systemEnvironment() {
+    Environment environment;
+    environment.makeCapture = [](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+        return std::make_shared<SystemCapture>(muteLocal, bufferMS, captureCurrentProcess);
+    };
+    environment.locateFFmpeg = [] { return Encoder::locate(); };
+    environment.openTestSound = [] { return TestSoundPlayer::open(TestSoundPlayer::defaultPath); };
+    return environment;
+}
+
+std::shared_ptr<Bridge> Bridge::create(MainExecutor& executor, Environment environment) {
+    return std::make_shared<Bridge>(Passkey(), executor, std::move(environment));
+}
+
+Bridge::Bridge(Passkey, MainExecutor& executor, Environment environment)
+    : executor_(executor), environment_(std::move(environment)) {}
+
+// Releases the fields only; a running stream is not stopped by destruction.
+Bridge::~Bridge() {
+    if (monitor_) monitor_->cancel();
+    if (volumeWriter_) volumeWriter_->cancel();
+    if (playback_) {
+        playback_->encoder->stop();
+        playback_->capture->close();
+    }
+}
+
+void Bridge::setRoomName(const std::string& target, const std::string& name) {
+    auto names = roomNames_;
+    names[target] = name;
+    assign(roomNames_, std::move(names));
+}
+
+std::string Bridge::localAddress(const std::string& override, const SonosRoom& room) const {
+    return kelmora::localAddress(override, room);
+}
+
+}  // namespace kelmora

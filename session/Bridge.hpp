@@ -1,0 +1,157 @@
+#pragma once
+
+#include "capture/SystemCapture.hpp"
+#include "capture/TestSoundPlayer.hpp"
+#include "encoding/Encoder.hpp"
+#include "platform/Uuid.hpp"
+#include "protocol/AudioFormat.hpp"
+#include "protocol/SonosClient.hpp"
+#include "protocol/SonosRoom.hpp"
+#include "runtime/Job.hpp"
+#include "runtime/MainExecutor.hpp"
+#include "runtime/Observers.hpp"
+#include "runtime/Task.hpp"
+#include "server/SerialQueue.hpp"
+#include "server/StreamServer.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kelmora {
+
+// The session controller: the one place where a stream is started, watched and stopped, the
+// group volume is read and written, and the connection checks run. Views observe its fields
+// and call its operations; results come back only through the fields.
+//
+// Threads: main thread only. The asynchronous operations are coroutines run inside jobs on the
+// main executor; they suspend at network requests, sleeps and waits for the server. The stream
+// server and the encoder keep their state on the stream queue "Kelmora.stream", which the
+// controller owns for its whole life.
+class Bridge : public std::enable_shared_from_this<Bridge> {
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+
+public:
+    // What the controller builds for streams and checks; tests substitute a capture without a
+    // sound server and their own ffmpeg lookup.
+    struct Environment {
+        std::function<std::shared_ptr<SystemCapture>(bool muteLocal, int bufferMS, bool captureCurrentProcess)>
+            makeCapture;
+        std::function<std::string()> locateFFmpeg;
+        std::function<std::unique_ptr<TestSoundPlayer>()> openTestSound;
+        StreamListenerFactory listeners = tcpStreamListeners();
+    };
+    static Environment systemEnvironment();
+
+    static std::shared_ptr<Bridge> create(MainExecutor& executor, Environment environment = systemEnvironment());
+    Bridge(Passkey, MainExecutor& executor, Environment environment);
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+    ~Bridge();
+
+    // Called after every change of an observable field.
+    [[nodiscard]] Observers::Token observe(Observers::Callback callback) { return observers_.observe(std::move(callback)); }
+
+    // Observable fields.
+    const std::map<std::string, std::string>& roomNames() const { return roomNames_; }
+    const std::string& status() const { return status_; }
+    const std::string& diagnostics() const { return diagnostics_; }
+    bool busy() const { return busy_; }
+    bool active() const { return active_; }
+    const std::string& volumeTarget() const { return volumeTarget_; }
+    std::optional<int> volume() const { return volume_; }
+    const std::optional<std::string>& volumeError() const { return volumeError_; }
+    bool loadingVolume() const { return loadingVolume_; }
+
+    // The views' connection checks learn room names themselves.
+    void setRoomName(const std::string& target, const std::string& name);
+    SonosClient& sonos() { return sonos_; }
+    std::string localAddress(const std::string& override, const SonosRoom& room) const;
+
+    Task<void> start(std::string target, std::string override, std::string portText, int bufferMS, bool muteLocal,
+                     AudioFormat format);
+    Task<void> stop();
+    Task<void> shutdown();
+    Task<void> readVolume(std::string target);
+    void changeVolume(int value, std::string target);
+    Task<void> probe(std::string target, std::string override);
+    // The capture's sample rate once sound arrived, none when none did; throws SonosError.
+    Task<std::optional<int>> testSystemAudio();
+
+    // Inspection for tests and diagnostics.
+    const std::map<std::string, std::string>& pendingStops() const { return pendingStops_; }
+    const std::shared_ptr<StreamServer>& listener() const { return listener_; }
+
+private:
+    struct Playback {
+        SonosRoom room;
+        std::string source;
+        std::uint16_t port = 0;
+        AudioFormat format = AudioFormat::wav;
+        std::shared_ptr<SystemCapture> capture;
+        std::shared_ptr<StreamServer> server;
+        std::shared_ptr<Encoder> encoder;
+        std::string uri;
+    };
+    struct VolumeChange {
+        std::string target;
+        std::string coordinator;
+        int value = 0;
+    };
+    struct StartAttempt;
+    struct MonitorState;
+
+    Task<void> runStart(StartAttempt& attempt, std::string target, std::string override, std::string portText,
+                        int bufferMS, bool muteLocal, AudioFormat format);
+    Task<void> playOrAcceptTransition(std::string coordinator, std::string uri);
+    Task<void> cleanUpFailedStart(StartAttempt& attempt);
+    Task<std::shared_ptr<StreamServer>> listenerForStream(std::string address, std::uint16_t port);
+    Task<void> releasePreviousStream(std::string coordinator);
+    void startMonitor();
+    static Task<void> runMonitor(std::weak_ptr<Bridge> weak);
+    Task<bool> monitorPass(MonitorState& state);
+    Task<void> endStreamFromMonitor(std::string finalStatus, std::optional<std::string> lastLine);
+    static Task<void> sendVolumeChanges(std::weak_ptr<Bridge> weak);
+
+    template <class T> void assign(T& field, T value) {
+        if (field == value) return;
+        field = std::move(value);
+        observers_.notify();
+    }
+    void setStatus(std::string text) { assign(status_, std::move(text)); }
+    void setDiagnostics(std::string text) { assign(diagnostics_, std::move(text)); }
+    void appendDiagnostics(const std::string& text) { assign(diagnostics_, diagnostics_ + text); }
+    void setBusy(bool value) { assign(busy_, value); }
+    void setActive(bool value) { assign(active_, value); }
+
+    MainExecutor& executor_;
+    Environment environment_;
+    Observers observers_;
+
+    std::map<std::string, std::string> roomNames_;
+    std::string status_ = "Bereit";
+    std::string diagnostics_ = "Sonos prüfen, um den Koordinator und die Route zu sehen.";
+    bool busy_ = false;
+    bool active_ = false;
+    std::string volumeTarget_;
+    std::optional<int> volume_;
+    std::optional<std::string> volumeError_;
+    bool loadingVolume_ = false;
+    std::optional<std::string> volumeCoordinator_;
+    Uuid volumeReadID_ = Uuid::random();
+    std::optional<VolumeChange> pendingVolume_;
+    std::optional<Job> volumeWriter_;
+    SonosClient sonos_;
+    SerialQueue streamQueue_{"Kelmora.stream"};
+    std::shared_ptr<StreamServer> listener_;
+    std::optional<Playback> playback_;
+    std::map<std::string, std::string> pendingStops_;
+    std::optional<Job> monitor_;
+};
+
+}  // namespace kelmora

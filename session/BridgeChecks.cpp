@@ -1,0 +1,87 @@
+#include "session/Bridge.hpp"
+
+#include "capture/audio_ring.h"
+#include "runtime/Sleep.hpp"
+#include "protocol/SonosError.hpp"
+#include "session/ErrorDescription.hpp"
+#include "session/RouteProbe.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kelmora {
+
+using namespace std::chrono_literals;
+
+Task<void> Bridge::probe(std::string target, std::string override) {
+    if (busy_ || active_) co_return;
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        const auto room = co_await sonos_.resolve(target);
+        setRoomName(target, room.name);
+        const auto address = localAddress(override, room);
+        std::string report = routeInfo(room, address, std::nullopt);
+        try {
+            report += "\nFFmpeg: " + environment_.locateFFmpeg();
+        } catch (...) {
+            report += "\n" + errorDescription(std::current_exception());
+        }
+        setDiagnostics(std::move(report));
+        setStatus("Sonos-Koordinator gefunden");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setStatus("Verbindungsprüfung fehlgeschlagen");
+        setDiagnostics(errorDescription(failure));
+    }
+    setBusy(false);
+}
+
+namespace {
+
+constexpr std::size_t selfTestFrames = 8192;
+constexpr int selfTestAttempts = 72;
+
+bool anySound(const std::vector<float>& samples, std::size_t count) {
+    return std::any_of(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(count),
+                       [](float sample) { return std::fabs(sample) > 0.0001f; });
+}
+
+}  // namespace
+
+Task<std::optional<int>> Bridge::testSystemAudio() {
+    if (busy_ || active_) throw SonosError("Beende zuerst den laufenden Stream.");
+    setBusy(true);
+    std::shared_ptr<SystemCapture> capture;
+    std::unique_ptr<TestSoundPlayer> player;
+    std::optional<int> detected;
+    std::exception_ptr failure;
+    try {
+        capture = environment_.makeCapture(false, 150, true);
+        if (!capture->ring()) throw SonosError("Audiopuffer fehlt.");
+        capture->start();
+        player = environment_.openTestSound();
+        if (player) player->setVolume(0.24f);
+        std::vector<float> buffer(2 * selfTestFrames);
+        auto job = co_await currentJob();
+        for (int attempt = 0; attempt < selfTestAttempts && !detected; ++attempt) {
+            if (job->cancelled) throw Cancelled();
+            if (player && (attempt == 3 || attempt == 26 || attempt == 51)) player->play();
+            co_await sleepFor(100ms);
+            const auto frames = audio_ring_read(capture->ring(), buffer.data(), selfTestFrames, selfTestFrames);
+            if (anySound(buffer, 2 * frames)) detected = capture->sampleRate();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (player) player->stop();
+    if (capture) capture->close();
+    setBusy(false);
+    if (failure) std::rethrow_exception(failure);
+    co_return detected;
+}
+
+}  // namespace kelmora

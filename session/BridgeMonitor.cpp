@@ -1,0 +1,118 @@
+#include "session/Bridge.hpp"
+
+#include "capture/audio_ring.h"
+#include "runtime/Sleep.hpp"
+#include "session/ErrorDescription.hpp"
+#include "session/StreamReport.hpp"
+
+namespace kelmora {
+
+using namespace std::chrono_literals;
+
+// What the monitor remembers between passes; wall-clock times.
+struct Bridge::MonitorState {
+    using Time = std::chrono::system_clock::time_point;
+    explicit MonitorState(Time now) : startedAt(now), nextTransportCheck(now), lastProgress(now), lastRateSample(now) {}
+    Time startedAt;
+    Time nextTransportCheck;
+    Time lastProgress;
+    Time lastRateSample;
+    std::uint64_t lastSent = 0;
+    std::string transport = "Noch keine Rückmeldung";
+};
+
+void Bridge::startMonitor() { monitor_ = spawn(executor_, runMonitor(weak_from_this())); }
+
+// Holds the controller only during a pass, never across the one-second sleep.
+Task<void> Bridge::runMonitor(std::weak_ptr<Bridge> weak) {
+    std::optional<MonitorState> state;
+    for (;;) {
+        auto job = co_await currentJob();
+        if (job->cancelled) co_return;
+        auto bridge = weak.lock();
+        if (!bridge || !bridge->playback_ || !bridge->playback_->capture->ring()) co_return;
+        if (!state) state.emplace(bridge->executor_.wallNow());
+        if (co_await bridge->monitorPass(*state)) co_return;
+        bridge.reset();
+        try {
+            co_await sleepFor(1s);
+        } catch (const Cancelled&) {
+            // Seen at the top of the next pass.
+        }
+    }
+}
+
+Task<bool> Bridge::monitorPass(MonitorState& state) {
+    // Copies: stop() may end the playback while this pass waits for the speaker.
+    const Playback& playback = *playback_;
+    const SonosRoom room = playback.room;
+    const AudioFormat format = playback.format;
+    const std::uint16_t port = playback.port;
+
+    const auto server = playback.server->snapshot();
+    const auto encoder = playback.encoder->snapshot();
+    StreamSample sample;
+    sample.captured = audio_ring_captured(playback.capture->ring());
+    sample.dropped = audio_ring_dropped(playback.capture->ring());
+    sample.encoded = encoder.encoded;
+    sample.requests = server.requests;
+    sample.listeners = server.listeners;
+    sample.sentBytes = server.sentBytes;
+    sample.slowDisconnects = server.slowDisconnects;
+    sample.lastRequest = server.lastRequest;
+
+    const auto now = executor_.wallNow();
+    const std::chrono::duration<double> elapsed = now - state.startedAt;
+    const bool transportDue = now >= state.nextTransportCheck;
+    const auto sentSince = sample.sentBytes >= state.lastSent ? sample.sentBytes - state.lastSent : 0;
+    const std::string rate = transferRate(sentSince, now - state.lastRateSample);
+    if (sample.sentBytes != state.lastSent) state.lastProgress = now;
+    state.lastRateSample = now;
+    state.lastSent = sample.sentBytes;
+
+    setDiagnostics(streamReport(room, playback.source, port, format, playback.capture->sampleRate(), sample, rate,
+                                state.transport));
+    if (encoder.issue) {
+        co_await endStreamFromMonitor("Encoder ausgefallen", *encoder.issue);
+        co_return true;
+    }
+
+    if (sample.captured == 0 && elapsed > 4s) {
+        setStatus("Warte auf Systemaudio");
+        appendDiagnostics("\nTon am Mac starten und Aufnahmeberechtigung prüfen.");
+    } else if (sample.sentBytes != 0 && sample.listeners >= 1) {
+        setStatus(format.label() + " verbunden");
+    } else if (elapsed > 6s && sample.listeners == 0) {
+        setStatus("Kein aktiver Streamabruf");
+        appendDiagnostics("\nPrüfe Sonos → Mac auf TCP " + std::to_string(port) + " und den Gruppenzustand.");
+    } else if (sample.captured != 0 && sample.encoded == 0 && elapsed > 4s) {
+        setStatus("Encoder wartet auf verwertbares Audio");
+    } else {
+        setStatus("Warte auf Sonos-Streamabruf …");
+    }
+
+    if (executor_.wallNow() - state.lastProgress > 30s) {
+        co_await endStreamFromMonitor("Stream wegen fehlender Übertragung beendet", std::nullopt);
+        co_return true;
+    }
+
+    if (transportDue) {
+        try {
+            state.transport = co_await sonos_.transportState(room.address, std::nullopt);
+        } catch (...) {
+            state.transport = errorDescription(std::current_exception());
+        }
+        state.nextTransportCheck = executor_.wallNow() + 4s;
+    }
+    co_return false;
+}
+
+// The monitor forgets its own handle first, so that stop() does not cancel it from under itself.
+Task<void> Bridge::endStreamFromMonitor(std::string finalStatus, std::optional<std::string> lastLine) {
+    monitor_.reset();
+    co_await stop();
+    setStatus(std::move(finalStatus));
+    if (lastLine) appendDiagnostics("\n" + *lastLine);
+}
+
+}  // namespace kelmora

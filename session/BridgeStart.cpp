@@ -1,0 +1,177 @@
+#include "session/Bridge.hpp"
+
+#include "protocol/SonosError.hpp"
+#include "session/ErrorDescription.hpp"
+#include "session/PortText.hpp"
+#include "session/RouteProbe.hpp"
+#include "session/StreamServerSink.hpp"
+
+#include <set>
+
+namespace kelmora {
+
+// What one start has built so far; on failure exactly this is torn down.
+struct Bridge::StartAttempt {
+    std::uint16_t port = 0;
+    std::optional<std::string> ffmpeg;
+    SonosRoom room;
+    std::string address;
+    std::shared_ptr<SystemCapture> capture;
+    std::shared_ptr<StreamServer> server;
+    bool sessionOpen = false;
+    std::shared_ptr<Encoder> encoder;
+    std::optional<std::string> uri;
+};
+
+Task<void> Bridge::start(std::string target, std::string override, std::string portText, int bufferMS,
+                         bool muteLocal, AudioFormat format) {
+    if (busy_ || active_) co_return;
+    setBusy(true);
+    setStatus("Stream wird gestartet …");
+    setDiagnostics("");
+
+    StartAttempt attempt;
+    std::exception_ptr failure;
+    try {
+        co_await runStart(attempt, std::move(target), std::move(override), std::move(portText), bufferMS, muteLocal,
+                          format);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+
+    co_await cleanUpFailedStart(attempt);
+    bool portInUse = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StreamServer::PortInUse&) {
+        portInUse = true;
+    } catch (...) {
+    }
+    setStatus(portInUse ? "TCP-Port belegt" : "Start fehlgeschlagen");
+    appendDiagnostics((diagnostics_.empty() ? "" : "\n") + errorDescription(failure));
+    setBusy(false);
+}
+
+Task<void> Bridge::runStart(StartAttempt& attempt, std::string target, std::string override, std::string portText,
+                            int bufferMS, bool muteLocal, AudioFormat format) {
+    const auto port = streamPort(portText);
+    if (!port) throw SonosError("HTTP-Port: 1024 bis 65535 eingeben.");
+    attempt.port = *port;
+    if (format == AudioFormat::mp3) attempt.ffmpeg = environment_.locateFFmpeg();
+
+    attempt.room = co_await sonos_.resolve(target);
+    const std::string coordinator = attempt.room.address;
+    attempt.address = localAddress(override, attempt.room);
+
+    std::string report = routeInfo(attempt.room, attempt.address, attempt.port) + "\nStreammodus: " + format.label();
+    if (attempt.ffmpeg) report += "\nFFmpeg: " + *attempt.ffmpeg;
+    setDiagnostics(report);
+
+    try {
+        auto previous = co_await sonos_.previousBridgeStream(coordinator, attempt.address, attempt.port);
+        if (previous) pendingStops_[coordinator] = *previous;
+    } catch (const std::exception&) {
+        // Not knowing about an old stream is no reason to refuse a new one.
+    }
+    if (pendingStops_.contains(coordinator)) {
+        setStatus("Sonos-Stream wird freigegeben …");
+        std::exception_ptr releaseFailure;
+        try {
+            co_await releasePreviousStream(coordinator);
+        } catch (...) {
+            releaseFailure = std::current_exception();
+        }
+        if (releaseFailure) appendDiagnostics("\nVorherige Sonos-Sitzung: " + errorDescription(releaseFailure));
+        setStatus("Stream wird gestartet …");
+    }
+
+    attempt.capture = environment_.makeCapture(muteLocal, bufferMS, false);
+    const int rate = attempt.capture->sampleRate();
+    if (format != AudioFormat::mp3 && rate != 44100 && rate != 48000) {
+        throw SonosError(format.label() +
+                         " erwartet 44,1 oder 48 kHz. Wähle eine passende Mac-Ausgaberate oder MP3-Radio.");
+    }
+    if (!attempt.capture->ring()) throw SonosError("Audiopuffer fehlt.");
+    attempt.server = co_await listenerForStream(attempt.address, attempt.port);
+
+    std::set<std::string> allowed(attempt.room.peers.begin(), attempt.room.peers.end());
+    allowed.insert(target);
+    allowed.insert(coordinator);
+    const std::string url = attempt.server->openStream(format, rate, std::move(allowed));
+    attempt.sessionOpen = true;
+    attempt.encoder = Encoder::create(streamQueue_, std::make_shared<StreamServerSink>(attempt.server),
+                                      attempt.ffmpeg, attempt.capture->ring(), rate, bufferMS, format);
+    attempt.capture->start();
+    attempt.uri = SonosClient::streamURI(url, format);
+
+    co_await sonos_.setStream(coordinator, url, format);
+    pendingStops_.erase(coordinator);
+    co_await playOrAcceptTransition(coordinator, *attempt.uri);
+
+    playback_ = Playback{attempt.room,    attempt.address, attempt.port,    format,
+                         attempt.capture, attempt.server,  attempt.encoder, *attempt.uri};
+    setActive(true);
+    setStatus("Warte auf Sonos-Streamabruf …");
+    startMonitor();
+    setBusy(false);
+}
+
+// A speaker may answer Play with an error while it is already fetching the stream; then the
+// start has worked all the same.
+Task<void> Bridge::playOrAcceptTransition(std::string coordinator, std::string uri) {
+    std::exception_ptr playFailure;
+    try {
+        co_await sonos_.play(coordinator);
+    } catch (...) {
+        playFailure = std::current_exception();
+    }
+    if (!playFailure) co_return;
+    bool playing = false;
+    try {
+        const auto state = co_await sonos_.transportState(coordinator, std::nullopt);
+        playing = (state == "PLAYING" || state == "TRANSITIONING") && co_await sonos_.isCurrentStream(coordinator, uri);
+    } catch (const std::exception&) {
+        // The play error is the one to report.
+    }
+    if (!playing) std::rethrow_exception(playFailure);
+}
+
+Task<void> Bridge::cleanUpFailedStart(StartAttempt& attempt) {
+    if (attempt.encoder) attempt.encoder->stop();
+    if (attempt.capture) attempt.capture->close();
+    if (attempt.sessionOpen) attempt.server->endStream();
+    if (!attempt.uri) co_return;
+
+    const std::string coordinator = attempt.room.address;
+    std::optional<std::string> previous;
+    if (auto found = pendingStops_.find(coordinator); found != pendingStops_.end()) previous = found->second;
+    std::exception_ptr cleanupFailure;
+    try {
+        if (co_await sonos_.isCurrentStream(coordinator, *attempt.uri)) {
+            pendingStops_[coordinator] = *attempt.uri;
+            co_await releasePreviousStream(coordinator);
+        }
+    } catch (...) {
+        cleanupFailure = std::current_exception();
+    }
+    if (!cleanupFailure) co_return;
+    if (!pendingStops_.contains(coordinator)) pendingStops_[coordinator] = previous.value_or(*attempt.uri);
+    appendDiagnostics("\nAufräumen auf Sonos: " + errorDescription(cleanupFailure));
+}
+
+Task<std::shared_ptr<StreamServer>> Bridge::listenerForStream(std::string address, std::uint16_t port) {
+    if (listener_) {
+        if (listener_->address() == address && listener_->port() == port && listener_->canReuse(address, port)) {
+            co_return listener_;
+        }
+        auto old = listener_;
+        co_await old->stop();
+        listener_.reset();
+    }
+    auto server = co_await StreamServer::listen(streamQueue_, address, port, environment_.listeners);
+    listener_ = server;
+    co_return server;
+}
+
+}  // namespace kelmora

@@ -1,0 +1,55 @@
+#include "session/Bridge.hpp"
+
+#include "session/ErrorDescription.hpp"
+
+namespace kelmora {
+
+Task<void> Bridge::stop() {
+    if (!playback_ || busy_) co_return;
+    setBusy(true);
+    setStatus("Stream wird beendet …");
+    if (monitor_) monitor_->cancel();
+    monitor_.reset();
+
+    // The Mac side ends before the first suspension: nothing is captured or served from here.
+    Playback record = std::move(*playback_);
+    playback_.reset();
+    record.encoder->stop();
+    record.capture->close();
+    record.server->endStream();
+
+    const std::string coordinator = record.room.address;
+    pendingStops_[coordinator] = record.uri;
+    std::exception_ptr failure;
+    try {
+        co_await releasePreviousStream(coordinator);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setStatus("Sonos-Stopp ausstehend");
+        appendDiagnostics("\nSonos-Stopp: " + errorDescription(failure));
+    } else {
+        setStatus("Stream beendet");
+    }
+    setActive(false);
+    setBusy(false);
+}
+
+Task<void> Bridge::releasePreviousStream(std::string coordinator) {
+    auto entry = pendingStops_.find(coordinator);
+    if (entry == pendingStops_.end()) co_return;
+    const std::string uri = entry->second;
+    co_await sonos_.stopIfCurrent(coordinator, uri);
+    pendingStops_.erase(coordinator);
+}
+
+Task<void> Bridge::shutdown() {
+    if (active_) co_await stop();
+    setBusy(true);
+    if (auto server = listener_) co_await server->stop();
+    listener_.reset();
+    setBusy(false);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,32 @@
+#include "session/StreamReport.hpp"
+
+#include "session/RouteProbe.hpp"
+
+#include <cstdio>
+
+namespace kelmora {
+
+std::string transferRate(std::uint64_t bytes, std::chrono::duration<double> interval) {
+    if (interval.count() < 0.1) return "—";
+    const double megabits = static_cast<double>(bytes) * 8.0 / interval.count() / 1'000'000.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", megabits);
+    std::string result(text);
+    if (auto point = result.find('.'); point != std::string::npos) result[point] = ',';
+    return result + " Mbit/s";
+}
+
+std::string streamReport(const SonosRoom& room, const std::string& source, std::uint16_t port, AudioFormat format,
+                         int sampleRate, const StreamSample& sample, const std::string& rate,
+                         const std::string& transport) {
+    using std::to_string;
+    return routeInfo(room, source, port) + "\nStreammodus: " + format.label() + "\nTap: " + to_string(sampleRate) +
+           " Hz, " + to_string(sample.captured) + " PCM-Frames\nVerworfen: " + to_string(sample.dropped) +
+           " PCM-Frames\nErzeugt: " + to_string(sample.encoded) + " Bytes Audio\nHTTP: " +
+           to_string(sample.listeners) + " aktive Abrufe, " + to_string(sample.requests) +
+           " GET/HEAD\nAn TCP übergeben: " + to_string(sample.sentBytes) + " Bytes · " + rate +
+           "\nLangsame Abrufe getrennt: " + to_string(sample.slowDisconnects) +
+           "\nLetzte Anfrage: " + sample.lastRequest.value_or("—") + "\nSonos-Transport: " + transport;
+}
+
+}  // namespace kelmora
