@@ -197,7 +197,7 @@ void Encoder::stopOnQueue() {
         if (*source) (*source)->cancel();
     }
     input_.close();
-    if (format_ == AudioFormat::mp3) process_.requestTermination();
+    process_.requestTermination();
     output_.close();
     errors_.close();
     process_.reapWithin(terminationGrace);

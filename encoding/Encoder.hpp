@@ -45,6 +45,7 @@ public:
 
     // `executable` is needed for MP3 only. Throws SonosError (for a failed launch, with the
     // system's description of the cause).
+    // `server` is the stream server behind a StreamServerSink in the application.
     static std::shared_ptr<Encoder> create(SerialQueue& queue, std::shared_ptr<StreamSink> server,
                                            std::optional<std::string> executable, audio_ring* ring,
                                            std::int32_t sampleRate, std::int32_t bufferMS, AudioFormat format);
