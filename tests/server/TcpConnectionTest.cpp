@@ -221,4 +221,23 @@ TEST_F(TcpConnectionTest, DroppingTheConnectionWithWorkPendingCallsNothingAndClo
     EXPECT_EQ(states.size(), 0u);
 }
 
+TEST(TcpConnection, NamesAV4MappedPeerInDottedQuad) {
+    SerialQueue queue("test.tcp");
+    asio::ip::tcp::acceptor acceptor(queue.context());
+    std::error_code error;
+    acceptor.open(asio::ip::tcp::v6(), error);
+    if (!error) acceptor.set_option(asio::ip::v6_only(false), error);
+    if (!error) acceptor.bind({asio::ip::make_address("::ffff:127.0.0.1"), 0}, error);
+    if (!error) acceptor.listen(1, error);
+    if (error) GTEST_SKIP() << "no IPv6 socket with mapped addresses here: " << error.message();
+    Peer peer(acceptor.local_endpoint().port());
+    ASSERT_TRUE(peer.connected());
+    asio::ip::tcp::socket socket(queue.context());
+    acceptor.accept(socket);
+    ASSERT_TRUE(socket.remote_endpoint().address().is_v6());
+    auto connection = std::make_shared<TcpConnection>(queue, std::move(socket));
+    EXPECT_EQ(connection->remoteHost(), "127.0.0.1");
+    EXPECT_EQ(connection->remoteDescription(), "127.0.0.1:" + std::to_string(peer.localPort()));
+}
+
 }  // namespace
