@@ -3,6 +3,7 @@
 #include "server/AsioError.hpp"
 
 #include <cassert>
+#include <cerrno>
 #include <utility>
 
 namespace kelmora {
@@ -14,6 +15,11 @@ std::string hostText(const asio::ip::address& address) {
         return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
     }
     return address.to_string();
+}
+
+// What asio reports for operations ended by closing the socket.
+std::error_code canceled() {
+    return {ECANCELED, std::system_category()};
 }
 
 }  // namespace
@@ -46,8 +52,8 @@ void TcpConnection::receive(std::size_t minimum, std::size_t maximum, ReceiveHan
     assert(queue_.isCurrent());
     assert(!receiving_ && minimum >= 1 && minimum <= maximum);
     if (cancelled_) {
-        queue_.async([handler = std::move(handler)] {
-            handler({}, false, std::make_error_code(std::errc::operation_canceled));
+        queue_.async([weak = weak_from_this(), handler = std::move(handler)] {
+            if (weak.lock()) handler({}, false, canceled());
         });
         return;
     }
@@ -128,7 +134,7 @@ void TcpConnection::cancel() {
     assert(queue_.isCurrent());
     if (cancelled_) return;
     cancelled_ = true;
-    if (!sendError_) sendError_ = std::make_error_code(std::errc::operation_canceled);
+    if (!sendError_) sendError_ = canceled();
     std::error_code ignored;
     socket_.close(ignored);
     queue_.async([weak = weak_from_this()] {
