@@ -1,0 +1,441 @@
+#include "server/StreamServer.hpp"
+
+#include "platform/Uuid.hpp"
+#include "protocol/SonosError.hpp"
+#include "runtime/Sleep.hpp"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace kelmora {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto portRetryPause = 350ms;
+constexpr int portAttempts = 3;
+constexpr auto readinessTimeout = 5s;
+constexpr auto stopFallback = 2s;
+constexpr auto headerTimeout = 5s;
+constexpr auto endOfStreamClose = 1s;
+constexpr std::size_t receiveMaximum = 2048;
+
+const std::string notFoundResponse = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+const std::string unavailableResponse =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+std::string okResponse(AudioFormat format) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + format.mimeType() +
+           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+}
+
+std::string endpointText(const std::string& address, std::uint16_t port) {
+    return address + ":" + std::to_string(port);
+}
+
+bool isIPv4Text(const std::string& text) {
+    in_addr parsed{};
+    return text.find('\0') == std::string::npos && ::inet_pton(AF_INET, text.c_str(), &parsed) == 1;
+}
+
+std::exception_ptr serverEnded() {
+    return std::make_exception_ptr(SonosError("HTTP-Server beendet."));
+}
+
+}  // namespace
+
+StreamServer::PortInUse::PortInUse(std::string address, std::uint16_t port)
+    : std::runtime_error("TCP-Port " + std::to_string(port) + " auf " + address +
+                         " ist bereits belegt. Beende eine eventuell noch laufende ältere Kelmora oder prüfe den "
+                         "Prozess im Terminal mit: lsof -nP -iTCP:" +
+                         std::to_string(port) +
+                         " -sTCP:LISTEN\nWenn du den Port in den Einstellungen änderst, muss Sonos den neuen Port "
+                         "erreichen können."),
+      address(std::move(address)),
+      port(port) {}
+
+StreamServer::StreamServer(Token, SerialQueue& queue, std::string address, std::uint16_t port,
+                           const StreamListenerFactory& listeners)
+    : queue_(queue), address_(std::move(address)), port_(port) {
+    if (port_ == 0 || !isIPv4Text(address_)) {
+        throw SonosError("Ungültige Adresse für den HTTP-Listener: " + endpointText(address_, port_) + ".");
+    }
+    std::error_code error;
+    listener_ = listeners(queue_, address_, port_, error);
+    if (!listener_) std::rethrow_exception(listenerError(error, address_, port_));
+}
+
+StreamServer::~StreamServer() {
+    // The listener and the connections belong to the queue's event loop and must end there.
+    if (!queue_.isCurrent()) queue_.async([listener = std::move(listener_), clients = std::move(clients_)] {});
+}
+
+std::exception_ptr StreamServer::listenerError(const std::error_code& error, const std::string& address,
+                                               std::uint16_t port) {
+    if (error == std::errc::address_in_use) return std::make_exception_ptr(PortInUse(address, port));
+    return std::make_exception_ptr(
+        SonosError("HTTP-Listener " + endpointText(address, port) + ": " + TcpListener::describe(error)));
+}
+
+Task<std::shared_ptr<StreamServer>> StreamServer::listen(SerialQueue& queue, std::string address, std::uint16_t port,
+                                                         StreamListenerFactory listeners) {
+    for (int attempt = 1;; ++attempt) {
+        std::exception_ptr failure;
+        std::shared_ptr<StreamServer> server;
+        try {
+            server = std::make_shared<StreamServer>(Token{}, queue, address, port, listeners);
+        } catch (const PortInUse&) {
+            failure = std::current_exception();
+        }
+        if (server) {
+            try {
+                co_await server->start();
+                co_return server;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            co_await server->stop();
+        }
+        bool busy = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const PortInUse&) {
+            busy = true;
+        } catch (...) {
+        }
+        if (!busy || attempt == portAttempts) std::rethrow_exception(failure);
+        co_await sleepFor(portRetryPause);
+    }
+}
+
+bool StreamServer::canReuse(const std::string& address, std::uint16_t port) const {
+    return address == address_ && port == port_ && queue_.sync([this] { return listening_ && !stopped_; });
+}
+
+// The waits are named locals: g++ 12 destroys a temporary with captures inside a co_await
+// expression twice.
+Task<void> StreamServer::start() {
+    Completion<void> ready([weak = weak_from_this(), &queue = queue_](Resolver<void> waiter) {
+        queue.async([weak, waiter] {
+            if (auto self = weak.lock()) self->beginStart(waiter);
+        });
+        return Completion<void>::Abort{};
+    });
+    co_await ready;
+}
+
+void StreamServer::beginStart(Resolver<void> waiter) {
+    if (started_ || stopped_) {
+        waiter.fail(std::make_exception_ptr(SonosError("Der HTTP-Listener wurde bereits gestartet oder beendet.")));
+        return;
+    }
+    started_ = true;
+    ready_ = std::move(waiter);
+    std::weak_ptr<StreamServer> weak = weak_from_this();
+    listener_->setStateHandler([weak](StreamListener::State state, std::error_code error) {
+        if (auto self = weak.lock()) self->listenerChanged(state, error);
+    });
+    listener_->setConnectionHandler([weak](std::shared_ptr<TcpConnection> connection) {
+        if (auto self = weak.lock()) self->accept(std::move(connection));
+    });
+    listener_->start();
+    // Only answers the waiter; listen() then stops the server.
+    queue_.after(readinessTimeout, [weak] {
+        if (auto self = weak.lock()) {
+            self->resolveReady(std::make_exception_ptr(SonosError("HTTP-Server wurde nicht rechtzeitig bereit.")));
+        }
+    });
+}
+
+void StreamServer::listenerChanged(StreamListener::State state, std::error_code error) {
+    switch (state) {
+        case StreamListener::State::ready:
+            listening_ = true;
+            resolveReady(nullptr);
+            break;
+        case StreamListener::State::waiting:
+            listening_ = false;
+            resolveReady(listenerError(error, address_, port_));
+            break;
+        case StreamListener::State::failed:
+            resolveReady(listenerError(error, address_, port_));
+            finishStop();
+            break;
+        case StreamListener::State::cancelled:
+            resolveReady(serverEnded());
+            finishStop();
+            break;
+        case StreamListener::State::setup:
+            break;
+    }
+}
+
+void StreamServer::resolveReady(std::exception_ptr failure) {
+    if (!ready_) return;
+    Resolver<void> waiter = std::move(*ready_);
+    ready_.reset();
+    if (failure) {
+        waiter.fail(failure);
+    } else {
+        waiter.resolve();
+    }
+}
+
+Task<void> StreamServer::stop() {
+    auto self = shared_from_this();
+    Completion<void> finished([weak = weak_from_this(), &queue = queue_](Resolver<void> waiter) {
+        queue.async([weak, waiter] {
+            if (auto self = weak.lock()) {
+                self->beginStop(waiter);
+            } else {
+                waiter.resolve();
+            }
+        });
+        return Completion<void>::Abort{};
+    });
+    co_await finished;
+}
+
+void StreamServer::beginStop(Resolver<void> waiter) {
+    stopWaiters_.push_back(std::move(waiter));
+    if (!stopped_) {
+        stopped_ = true;
+        listener_->cancel();
+        closeSession();
+        resolveReady(serverEnded());
+        // For a listener that never reports its end.
+        queue_.after(stopFallback, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->finishStop();
+        });
+    }
+    if (!started_ || listenerFinished_) finishStop();
+}
+
+void StreamServer::finishStop() {
+    listening_ = false;
+    listenerFinished_ = true;
+    closeSession();
+    for (auto& waiter : std::exchange(stopWaiters_, {}))
+        waiter.resolve();
+}
+
+std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate, std::set<std::string> allowed) {
+    StreamSession session{
+        .path = "/" + Uuid::random().lowerString() + "/live." + format.rawValue(),
+        .format = format,
+        .allowed = std::move(allowed),
+        .sampleRate = sampleRate,
+        .waveHeader = format.waveHeader(sampleRate),
+        .flacLibrary = nullptr,
+    };
+    if (format == AudioFormat::flac) session.flacLibrary = std::make_shared<FLACLibrary>();
+    return queue_.sync([&]() -> std::string {
+        if (!listening_ || stopped_ || session_)
+            throw SonosError("Der HTTP-Listener ist für eine neue Sitzung nicht bereit.");
+        stats_ = {};
+        session_.emplace(std::move(session));
+        return "http://" + endpointText(address_, port_) + session_->path;
+    });
+}
+
+void StreamServer::closeSession() {
+    session_.reset();
+    for (auto& [id, client] : std::exchange(clients_, {}))
+        client->connection().cancel();
+}
+
+void StreamServer::accept(std::shared_ptr<TcpConnection> connection) {
+    const std::string& host = connection->remoteHost();
+    if (stopped_ || !session_ || clients_.size() >= 8 || host.empty() || !session_->allowed.contains(host)) {
+        connection->cancel();
+        return;
+    }
+    const ClientId id = nextClientId_++;
+    std::weak_ptr<StreamServer> weak = weak_from_this();
+    connection->setStateHandler([weak, id](TcpConnection::State state, std::error_code) {
+        if (state != TcpConnection::State::failed && state != TcpConnection::State::cancelled) return;
+        if (auto self = weak.lock()) self->remove(id);
+    });
+    clients_.emplace(id, std::make_shared<StreamClient>(connection));
+    connection->start();
+    readHeaders(id);
+    queue_.after(headerTimeout, [weak, id] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto it = self->clients_.find(id);
+        if (it != self->clients_.end() && !it->second->streaming()) self->remove(id);
+    });
+}
+
+void StreamServer::readHeaders(ClientId id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    it->second->connection().receive(
+        1, receiveMaximum,
+        [weak = weak_from_this(), id](TcpConnection::Bytes bytes, bool endOfInput, std::error_code error) {
+            if (auto self = weak.lock()) self->headersArrived(id, bytes, endOfInput, error);
+        });
+}
+
+void StreamServer::headersArrived(ClientId id, const TcpConnection::Bytes& bytes, bool endOfInput,
+                                  std::error_code error) {
+    if (!session_) return;
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    StreamClient& client = *it->second;
+    const RequestReader::Verdict verdict = client.request().append(bytes, session_->path);
+    if (verdict == RequestReader::Verdict::tooLarge || error) {
+        remove(id);
+    } else if (verdict != RequestReader::Verdict::incomplete) {
+        answer(id, client, verdict);
+    } else if (endOfInput) {
+        remove(id);
+    } else {
+        readHeaders(id);
+    }
+}
+
+void StreamServer::answer(ClientId id, StreamClient& client, RequestReader::Verdict verdict) {
+    if (verdict == RequestReader::Verdict::notFound) {
+        client.answered(StreamClient::Phase::closing);
+        sendHeader(notFoundResponse, id, true);
+        return;
+    }
+    const bool get = verdict == RequestReader::Verdict::get;
+    stats_.requests += 1;
+    stats_.lastRequest = std::string(get ? "GET" : "HEAD") + " von " + client.connection().remoteDescription();
+    if (!get) {
+        client.answered(StreamClient::Phase::closing);
+        sendHeader(okResponse(session_->format), id, true);
+        return;
+    }
+    if (session_->flacLibrary) {
+        try {
+            client.setFlac(FLACEncoder(session_->flacLibrary, session_->sampleRate));
+        } catch (const SonosError&) {
+            client.answered(StreamClient::Phase::closing);
+            sendHeader(unavailableResponse, id, true);
+            return;
+        }
+    }
+    client.answered(StreamClient::Phase::streaming);
+    sendHeader(okResponse(session_->format), id, false);
+}
+
+void StreamServer::sendHeader(const std::string& response, ClientId id, bool close) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    StreamClient& client = *it->second;
+    TcpConnection::Bytes bytes(response.begin(), response.end());
+    // The start of the body goes out in the same write as the response header.
+    if (!close && session_) {
+        if (FLACEncoder* flac = client.flac()) {
+            const auto header = flac->takeBytes();
+            bytes.insert(bytes.end(), header.begin(), header.end());
+        } else {
+            bytes.insert(bytes.end(), session_->waveHeader.begin(), session_->waveHeader.end());
+        }
+    }
+    client.connection().send(std::make_shared<const TcpConnection::Bytes>(std::move(bytes)),
+                             [weak = weak_from_this(), id, close](std::error_code error) {
+                                 auto self = weak.lock();
+                                 if (self && (close || error)) self->remove(id);
+                             });
+}
+
+void StreamServer::send(const TcpConnection::SharedBytes& block, ClientId id, StreamClient& client) {
+    const std::size_t size = block->size();
+    if (size == 0) return;
+    if (!client.reserve(size)) {
+        stats_.slowDisconnects += 1;
+        remove(id);
+        return;
+    }
+    client.connection().send(block, [weak = weak_from_this(), id, size](std::error_code error) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto it = self->clients_.find(id);
+        if (it == self->clients_.end()) return;
+        if (error) {
+            self->remove(id);
+            return;
+        }
+        it->second->sent(size);
+        self->stats_.sentBytes += size;
+    });
+}
+
+void StreamServer::remove(ClientId id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    std::shared_ptr<StreamClient> client = std::move(it->second);
+    clients_.erase(it);
+    client->connection().cancel();
+}
+
+StreamServer::ClientList StreamServer::streamingClients() const {
+    ClientList list;
+    for (const auto& [id, client] : clients_) {
+        if (client->streaming()) list.emplace_back(id, client);
+    }
+    return list;
+}
+
+void StreamServer::broadcast(TcpConnection::SharedBytes block) {
+    assert(queue_.isCurrent());
+    if (!block) return;
+    for (const auto& [id, client] : streamingClients())
+        send(block, id, *client);
+}
+
+std::size_t StreamServer::broadcastFLAC(const std::int32_t* samples, std::size_t frames) {
+    assert(queue_.isCurrent());
+    std::size_t total = 0;
+    for (const auto& [id, client] : streamingClients()) {
+        FLACEncoder* flac = client->flac();
+        if (!flac) continue;
+        TcpConnection::Bytes bytes;
+        try {
+            bytes = flac->encode(samples, frames);
+        } catch (...) {
+            remove(id);
+            throw;
+        }
+        total += bytes.size();
+        send(std::make_shared<const TcpConnection::Bytes>(std::move(bytes)), id, *client);
+    }
+    return total;
+}
+
+void StreamServer::endStream() {
+    queue_.sync([this] {
+        session_.reset();
+        for (auto& [id, client] : std::exchange(clients_, {})) {
+            std::shared_ptr<TcpConnection> connection = client->sharedConnection();
+            if (!client->streaming()) {
+                connection->cancel();
+                continue;
+            }
+            connection->sendEndOfStream([weak = std::weak_ptr<TcpConnection>(connection)](std::error_code error) {
+                if (auto connection = weak.lock(); connection && error) connection->cancel();
+            });
+            // Holds the connection itself, so the peer can read to the end of the stream.
+            queue_.after(endOfStreamClose, [connection] { connection->cancel(); });
+        }
+    });
+}
+
+StreamServer::Stats StreamServer::snapshot() const {
+    return queue_.sync([this] {
+        Stats copy = stats_;
+        copy.listeners = std::count_if(clients_.begin(), clients_.end(),
+                                       [](const auto& entry) { return entry.second->streaming(); });
+        return copy;
+    });
+}
+
+}  // namespace kelmora

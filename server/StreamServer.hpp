@@ -1,0 +1,154 @@
+#pragma once
+
+#include "protocol/AudioFormat.hpp"
+#include "runtime/Completion.hpp"
+#include "runtime/Task.hpp"
+#include "server/SerialQueue.hpp"
+#include "server/StreamClient.hpp"
+#include "server/StreamListener.hpp"
+#include "server/StreamSession.hpp"
+#include "server/TcpConnection.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace kelmora {
+
+// The small HTTP server the speakers pull the stream from: one TCP listener on one local IPv4
+// address and port, at most one stream session at a time, one GET or HEAD per connection, and
+// delivery of every encoded block to each streaming connection with a bounded backlog.
+//
+// Threads. All state lives on the stream queue given at creation; the queue must outlive the
+// server. The server is shared_ptr-managed and every handler and timer holds it weakly.
+//   - Main thread (coroutines on the MainExecutor): listen(), stop(), canReuse(), openStream(),
+//     endStream(), snapshot(). The last four hop synchronously onto the queue, so they must
+//     never be called from the queue itself.
+//   - Stream queue only (the encoder's handlers): broadcast(), broadcastFLAC().
+class StreamServer : public std::enable_shared_from_this<StreamServer> {
+    struct Token {
+        explicit Token() = default;
+    };
+
+public:
+    // Counters of the current session, reset by openStream() and kept by endStream().
+    struct Stats {
+        // Valid GET and HEAD requests.
+        std::int64_t requests = 0;
+        // Streaming clients at the moment of snapshot(); not maintained otherwise.
+        std::int64_t listeners = 0;
+        // Audio bytes taken by connections (response headers and stream headers not counted).
+        std::uint64_t sentBytes = 0;
+        // Clients dropped for falling more than StreamClient::pendingLimit bytes behind.
+        std::int64_t slowDisconnects = 0;
+        // Method + " von " + remote endpoint of the last valid request.
+        std::optional<std::string> lastRequest;
+    };
+
+    // The port is held by another socket.
+    class PortInUse : public std::runtime_error {
+    public:
+        PortInUse(std::string address, std::uint16_t port);
+        std::string errorDescription() const { return what(); }
+
+        std::string address;
+        std::uint16_t port;
+    };
+
+    // A started server on `address` (dotted-quad IPv4) and `port`. A busy port is tried three
+    // times with pauses of 0.35 s on the executor's clock. Throws SonosError or PortInUse; a
+    // server whose start failed is stopped before the error is reported.
+    static Task<std::shared_ptr<StreamServer>> listen(SerialQueue& queue, std::string address, std::uint16_t port,
+                                                      StreamListenerFactory listeners = tcpStreamListeners());
+
+    // Whether this server can serve the next stream on `address` and `port`.
+    bool canReuse(const std::string& address, std::uint16_t port) const;
+
+    // Cancels the listener, closes the session and waits until the listener has finished
+    // (at most about 2 s). Never fails; may be called any number of times.
+    Task<void> stop();
+
+    // Opens the stream session and returns its URL. `allowed` holds the host texts that may
+    // fetch it. Throws SonosError when the server is not listening or a session is open, and
+    // libFLAC's loading error for a FLAC session.
+    std::string openStream(AudioFormat format, std::int32_t sampleRate, std::set<std::string> allowed);
+
+    // Ends the session gracefully: streaming clients see the end of the stream and are closed a
+    // second later, the others at once. The counters keep their values.
+    void endStream();
+
+    // A copy of the counters with the current number of streaming clients.
+    Stats snapshot() const;
+
+    // Stream queue only. Hands the same block to every streaming client (WAV and MP3).
+    void broadcast(TcpConnection::SharedBytes block);
+
+    // Stream queue only. Encodes `frames` interleaved stereo frames of 24-bit values with every
+    // streaming client's own FLAC encoder and sends the result; returns the bytes produced for
+    // all clients together. When one client's encoding fails, that client is dropped and the
+    // SonosError is rethrown; clients after it get nothing from this call.
+    std::size_t broadcastFLAC(const std::int32_t* samples, std::size_t frames);
+
+    const std::string& address() const { return address_; }
+    std::uint16_t port() const { return port_; }
+
+    // Use listen(). Validates and creates the listener; binds nothing yet.
+    StreamServer(Token, SerialQueue& queue, std::string address, std::uint16_t port,
+                 const StreamListenerFactory& listeners);
+    ~StreamServer();
+
+    StreamServer(const StreamServer&) = delete;
+    StreamServer& operator=(const StreamServer&) = delete;
+
+private:
+    using ClientId = std::uint64_t;
+    using ClientList = std::vector<std::pair<ClientId, std::shared_ptr<StreamClient>>>;
+
+    static std::exception_ptr listenerError(const std::error_code& error, const std::string& address,
+                                            std::uint16_t port);
+
+    Task<void> start();
+
+    // Everything below runs on the queue.
+    void beginStart(Resolver<void> waiter);
+    void beginStop(Resolver<void> waiter);
+    void listenerChanged(StreamListener::State state, std::error_code error);
+    void resolveReady(std::exception_ptr failure);
+    void finishStop();
+    void closeSession();
+
+    void accept(std::shared_ptr<TcpConnection> connection);
+    void readHeaders(ClientId id);
+    void headersArrived(ClientId id, const TcpConnection::Bytes& bytes, bool endOfInput, std::error_code error);
+    void answer(ClientId id, StreamClient& client, RequestReader::Verdict verdict);
+    void sendHeader(const std::string& response, ClientId id, bool close);
+    void send(const TcpConnection::SharedBytes& block, ClientId id, StreamClient& client);
+    void remove(ClientId id);
+    ClientList streamingClients() const;
+
+    SerialQueue& queue_;
+    std::shared_ptr<StreamListener> listener_;
+    const std::string address_;
+    const std::uint16_t port_;
+    std::optional<StreamSession> session_;
+    std::map<ClientId, std::shared_ptr<StreamClient>> clients_;
+    ClientId nextClientId_ = 0;
+    Stats stats_;
+    std::optional<Resolver<void>> ready_;
+    bool listening_ = false;
+    bool stopped_ = false;
+    bool started_ = false;
+    bool listenerFinished_ = false;
+    std::vector<Resolver<void>> stopWaiters_;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,2 @@
+kelmora_test(streamserver_tests SOURCES LoopbackClient.cpp RequestReaderTest.cpp StreamRequestTest.cpp LIBS
+                 kelmora_server LABELS tsan)
