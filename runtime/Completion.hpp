@@ -72,12 +72,14 @@ private:
 
         template <class Fill> void give(Fill&& fill) {
             if (given_.exchange(true)) return;
-            executor_.post([slot = slot_, fill = std::forward<Fill>(fill)]() mutable {
+            // The count drops inside the posted item: after post() returns, the main thread may
+            // already have run it and dropped its executor, so this thread must not touch it.
+            executor_.post([slot = slot_, fill = std::forward<Fill>(fill), &executor = executor_]() mutable {
+                executor.operationFinished();
                 if (slot->finished) return;
                 fill(*slot);
                 slot->finish();
             });
-            executor_.operationFinished();
         }
 
     private:

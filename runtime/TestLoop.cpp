@@ -6,11 +6,11 @@ TestLoop::TestLoop(ClockKind kind) : kind_(kind), start_(Clock::now()), virtualN
 
 TestLoop::~TestLoop() = default;
 
+// Notifies under the lock: once the item is visible the main thread may run it and destroy the
+// loop, and a poster must not touch the loop after that.
 void TestLoop::post(std::function<void()> work) {
-    {
-        std::lock_guard lock(mutex_);
-        ready_.push_back(std::move(work));
-    }
+    std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(work));
     wake_.notify_one();
 }
 
@@ -34,11 +34,8 @@ void TestLoop::operationStarted() {
 }
 
 void TestLoop::operationFinished() {
-    {
-        std::lock_guard lock(mutex_);
-        --outstanding_;
-    }
-    wake_.notify_one();
+    std::lock_guard lock(mutex_);
+    --outstanding_;
 }
 
 bool TestLoop::runOne(TimePoint limit, std::chrono::steady_clock::time_point realDeadline) {
