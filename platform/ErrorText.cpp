@@ -35,6 +35,8 @@ std::string curlDescription(CURLcode code) {
             return "Fehler beim Empfangen der Daten.";
         case CURLE_BAD_CONTENT_ENCODING:
             return "Unbekannte Kodierung der Antwort.";
+        case CURLE_WRITE_ERROR:
+            return "Die Antwort ist zu groß.";
         case CURLE_TOO_MANY_REDIRECTS:
             return "Zu viele Weiterleitungen.";
         default:

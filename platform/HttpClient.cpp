@@ -42,9 +42,14 @@ bool hasHeader(const HttpRequest& request, const char* name) {
                        [name](const auto& header) { return strcasecmp(header.first.c_str(), name) == 0; });
 }
 
+// Speaker replies are a few kilobytes; a peer that sends without end must not fill the memory.
+constexpr std::size_t replyLimit = 4 * 1024 * 1024;
+
 size_t appendBody(char* data, size_t size, size_t count, void* user) noexcept {
     try {
-        static_cast<std::string*>(user)->append(data, size * count);
+        auto& body = *static_cast<std::string*>(user);
+        if (body.size() + size * count > replyLimit) return 0;  // curl ends it as a write error
+        body.append(data, size * count);
         return size * count;
     } catch (...) {
         return 0;  // makes curl end the transfer with an error

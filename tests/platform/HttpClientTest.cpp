@@ -271,6 +271,18 @@ TEST(HttpClient, RefusedConnectionFailsWithGermanText) {
     EXPECT_EQ(outcome.failure, "Verbindung abgelehnt.");
 }
 
+TEST(HttpClient, EndlessReplyIsCutOffInsteadOfFillingMemory) {
+    TestLoop loop(TestLoop::ClockKind::Real);
+    const std::string body(5 * 1024 * 1024, 'x');
+    TinyServer server("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
+    HttpClient client;
+    HttpRequest get;
+    get.url = server.url("/xml/device_description.xml");
+    const Outcome outcome = runExchange(loop, client, get);
+    EXPECT_FALSE(outcome.response);
+    EXPECT_EQ(outcome.failure, "Die Antwort ist zu groß.");
+}
+
 TEST(HttpClient, UnsafeHeaderIsRefusedBeforeSending) {
     TestLoop loop(TestLoop::ClockKind::Real);
     TinyServer server(kOkReply);
