@@ -1,2 +1,7 @@
-kelmora_test(streamserver_tests SOURCES LoopbackClient.cpp RequestReaderTest.cpp StreamRequestTest.cpp LIBS
-                 kelmora_server LABELS tsan)
+kelmora_test(streamserver_tests
+  SOURCES
+    LoopbackClient.cpp
+    RequestReaderTest.cpp
+    StreamRequestTest.cpp
+  LIBS kelmora_server
+  LABELS tsan)
