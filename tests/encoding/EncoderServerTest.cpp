@@ -1,0 +1,121 @@
+#include "encoding/Encoder.hpp"
+#include "runtime/TestLoop.hpp"
+#include "server/StreamServer.hpp"
+#include "tests/encoding/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint16_t streamPort = 8765;
+
+// The real server behind the encoder's sink interface.
+class ServerSink final : public StreamSink {
+public:
+    explicit ServerSink(std::shared_ptr<StreamServer> server) : server_(std::move(server)) {}
+    void broadcast(Block block) override { server_->broadcast(std::move(block)); }
+    std::uint64_t broadcastFLAC(const std::int32_t* samples, std::size_t frames) override {
+        return server_->broadcastFLAC(samples, frames);
+    }
+
+private:
+    std::shared_ptr<StreamServer> server_;
+};
+
+// A speaker's side of one stream connection, from 127.0.0.1.
+class Listener {
+public:
+    Listener(const std::string& host, const std::string& path) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(streamPort);
+        ::inet_pton(AF_INET, host.c_str(), &remote.sin_addr);
+        timeval limit{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        connected_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                     ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+        connected_ = connected_ && ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    }
+    ~Listener() { ::close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    bool connected() const { return connected_; }
+    // Reads until `count` bytes have arrived in all, or the connection ends or stalls.
+    const std::string& receive(std::size_t count) {
+        char buffer[4096];
+        while (received_.size() < count) {
+            const ssize_t n = ::recv(fd_, buffer, std::min(sizeof buffer, count - received_.size()), 0);
+            if (n <= 0) break;
+            received_.append(buffer, static_cast<std::size_t>(n));
+        }
+        return received_;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    std::string received_;
+};
+
+TEST(EncoderServerTest, WavBlocksReachALoopbackListenerAfterTheHeaders) {
+    TestLoop loop;
+    SerialQueue queue{"Kelmora.stream"};
+    std::shared_ptr<StreamServer> server;
+    std::string host;
+    for (int n = 10 + ::getpid() % 200; !server && n < 250; ++n) {
+        host = "127.0.0." + std::to_string(n);
+        try {
+            server = loop.run(StreamServer::listen(queue, host, streamPort));
+        } catch (const StreamServer::PortInUse&) {
+        }
+    }
+    ASSERT_TRUE(server) << "no free loopback address for port " << streamPort;
+    const std::string url = server->openStream(AudioFormat::wav, 48000, {"127.0.0.1"});
+    const std::string path = url.substr(url.find('/', std::string("http://").size()));
+
+    test::Ring ring = test::makeRing(16384);
+    auto encoder = Encoder::create(queue, std::make_shared<ServerSink>(server), std::nullopt, ring.get(), 48000, 200,
+                                   AudioFormat::wav);
+    Listener listener(host, path);
+    ASSERT_TRUE(listener.connected());
+    const std::string response = "HTTP/1.1 200 OK\r\n";
+    ASSERT_TRUE(test::eventually([&] { return server->snapshot().listeners == 1; }));
+
+    test::writeNumberedFrames(ring.get(), 0, 300);
+    ASSERT_TRUE(test::eventually([&] { return server->snapshot().sentBytes == 1200; }));
+    EXPECT_EQ(encoder->snapshot().encoded, 1200u);
+
+    encoder->stop();
+    server->endStream();
+    loop.run(server->stop());
+
+    const std::string& bytes = listener.receive(std::size_t(-1));
+    const std::size_t end = bytes.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(bytes.substr(0, response.size()), response);
+    const std::string audio = bytes.substr(end + 4 + 44);
+    ASSERT_EQ(audio.size(), 1200u);
+    for (int i = 0; i < 300; ++i) {
+        const auto left = static_cast<std::int16_t>(std::uint8_t(audio[4 * i]) | std::uint8_t(audio[4 * i + 1]) << 8);
+        const auto right =
+            static_cast<std::int16_t>(std::uint8_t(audio[4 * i + 2]) | std::uint8_t(audio[4 * i + 3]) << 8);
+        ASSERT_EQ(left, i);
+        ASSERT_EQ(right, -i);
+    }
+}
+
+}  // namespace
+}  // namespace kelmora
