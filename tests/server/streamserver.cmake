@@ -3,5 +3,6 @@ kelmora_test(streamserver_tests
     LoopbackClient.cpp
     RequestReaderTest.cpp
     StreamRequestTest.cpp
+    StreamListenTest.cpp
   LIBS kelmora_server
   LABELS tsan)
