@@ -1,0 +1,210 @@
+// End-to-end streams: the controller with the real stream server, encoder and speaker client
+// against a fake speaker that fetches the stream from its own loopback address.
+#include "protocol/AudioFormat.hpp"
+#include "protocol/DidlLite.hpp"
+#include "protocol/SonosError.hpp"
+#include "runtime/TestLoop.hpp"
+#include "session/Bridge.hpp"
+#include "tests/session/StreamFetcher.hpp"
+#include "tests/session/ToneCaptureBackend.hpp"
+#include "tests/support/FakeSpeaker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+
+using namespace kelmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return std::to_string(ntohs(address.sin_port));
+}
+
+std::string topologyOf(const FakeSpeaker& speaker) {
+    return "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\" ID=\"RINCON_A:1\">"
+           "<ZoneGroupMember UUID=\"RINCON_A\" Location=\"" +
+           speaker.location() + "\" ZoneName=\"Küche\"/></ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
+}
+
+// The fake speaker starts fetching whatever it was told to play, as a real one does on Play.
+class ListeningSpeaker {
+public:
+    explicit ListeningSpeaker(StreamFetcher::Behaviour behaviour = {}) {
+        speaker.setTopology(topologyOf(speaker));
+        speaker.react("Play", FakeSpeaker::Reaction::normal().changing([this, behaviour](FakeSpeaker::State& state) {
+            std::lock_guard lock(mutex_);
+            fetchers_.push_back(std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, behaviour));
+        }));
+    }
+    ~ListeningSpeaker() {
+        std::lock_guard lock(mutex_);
+        fetchers_.clear();
+    }
+
+    StreamFetcher* fetcher() {
+        std::lock_guard lock(mutex_);
+        return fetchers_.empty() ? nullptr : fetchers_.back().get();
+    }
+
+    FakeSpeaker speaker;
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<StreamFetcher>> fetchers_;
+};
+
+Bridge::Environment toneEnvironment(double rate = 48000) {
+    auto environment = Bridge::systemEnvironment();
+    environment.makeCapture = [rate](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+        ToneCaptureBackend::Settings settings;
+        settings.sampleRate = rate;
+        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings), muteLocal, bufferMS,
+                                               captureCurrentProcess);
+    };
+    environment.openTestSound = [] { return std::unique_ptr<TestSoundPlayer>(); };
+    return environment;
+}
+
+// Decodes a recorded stream with ffmpeg into 16-bit stereo at 48 kHz; the decoder's complaints
+// come back too.
+struct Decoded {
+    std::vector<std::int16_t> samples;
+    std::string errors;
+    int status = -1;
+};
+
+Decoded decodeWithFFmpeg(const std::vector<std::uint8_t>& bytes, const std::string& extension) {
+    const auto directory = std::filesystem::temp_directory_path() / ("kelmora-bridge-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory);
+    const auto input = directory / ("stream." + extension);
+    const auto output = directory / "decoded.raw";
+    const auto errors = directory / "errors.txt";
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    const std::string command = "ffmpeg -nostdin -v error -y -i '" + input.string() +
+                                "' -f s16le -ac 2 -ar 48000 '" + output.string() + "' 2> '" + errors.string() + "'";
+    Decoded decoded;
+    decoded.status = std::system(command.c_str());
+    std::ifstream raw(output, std::ios::binary);
+    std::vector<char> data((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    decoded.samples.resize(data.size() / 2);
+    std::memcpy(decoded.samples.data(), data.data(), decoded.samples.size() * 2);
+    std::stringstream text;
+    text << std::ifstream(errors).rdbuf();
+    decoded.errors = text.str();
+    std::filesystem::remove_all(directory);
+    return decoded;
+}
+
+// Frequency and peak of the left channel, from its upward zero crossings.
+std::pair<double, int> toneOf(const std::vector<std::int16_t>& stereo, double rate) {
+    int crossings = 0;
+    int peak = 0;
+    for (std::size_t i = 2; i < stereo.size(); i += 2) {
+        if (stereo[i - 2] < 0 && stereo[i] >= 0) ++crossings;
+        peak = std::max(peak, std::abs(static_cast<int>(stereo[i])));
+    }
+    return {crossings / (static_cast<double>(stereo.size() / 2) / rate), peak};
+}
+
+std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1; }
+
+}  // namespace
+
+class BridgeStreams : public ::testing::TestWithParam<AudioFormat::Value> {};
+
+TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
+    const AudioFormat format = GetParam();
+    TestLoop loop(TestLoop::ClockKind::Real);
+    ListeningSpeaker listening;
+    auto& speaker = listening.speaker;
+    auto bridge = Bridge::create(loop, toneEnvironment());
+    std::vector<std::string> reports;
+    auto token = bridge->observe([&] {
+        if (reports.empty() || reports.back() != bridge->diagnostics()) reports.push_back(bridge->diagnostics());
+    });
+
+    const std::string port = freePort();
+    loop.run(bridge->start(speaker.address(), "", port, 150, false, format));
+    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+
+    // The coordinator was handed our stream with its metadata, then told to play.
+    const auto state = speaker.state();
+    const std::string http = "http://127.0.0.1:" + port + "/";
+    const std::string expectedStart = format == AudioFormat::mp3 ? "x-rincon-mp3radio://127.0.0.1:" + port + "/" : http;
+    EXPECT_EQ(state.currentURI.rfind(expectedStart, 0), 0u) << state.currentURI;
+    EXPECT_TRUE(std::regex_match(state.currentURI, std::regex(".*/[0-9a-f-]{36}/live\\." + format.rawValue())));
+    EXPECT_EQ(state.currentURIMetaData, DidlLite::metadata(state.currentURI, format));
+    std::vector<std::string> actions;
+    for (const auto& request : speaker.requests()) actions.push_back(request.action);
+    const auto set = std::find(actions.begin(), actions.end(), "SetAVTransportURI");
+    ASSERT_NE(set, actions.end());
+    EXPECT_EQ(std::find(set, actions.end(), "Play") - set, 1);
+
+    ASSERT_TRUE(loop.runUntil([&] { return bridge->status() == format.label() + " verbunden"; }, 20s))
+        << bridge->status() << "\n"
+        << bridge->diagnostics();
+    ASSERT_TRUE(loop.runUntil([&] { return bridge->diagnostics().find("Mbit/s") != std::string::npos; }, 10s));
+
+    // The monitor's report: 13 lines, the first one without a rate, later ones with a German one.
+    const auto firstReport = std::find_if(reports.begin(), reports.end(),
+                                          [](const std::string& r) { return r.find("\nTap: ") != std::string::npos; });
+    ASSERT_NE(firstReport, reports.end());
+    EXPECT_NE(firstReport->find(" Bytes · —\n"), std::string::npos) << *firstReport;
+    EXPECT_EQ(lineCount(bridge->diagnostics()), 13u) << bridge->diagnostics();
+    EXPECT_TRUE(std::regex_search(bridge->diagnostics(), std::regex(" Bytes · [0-9]+,[0-9]{2} Mbit/s\n")));
+    EXPECT_NE(bridge->diagnostics().find("Sonos-Raum: Küche\nKoordinator: " + speaker.address() + ":1400"),
+              std::string::npos);
+
+    // About a second of audio: MP3 arrives at 160 kbit/s, the others at 1.5 and more.
+    const std::size_t enough = format == AudioFormat::mp3 ? 24'000 : 150'000;
+    ASSERT_TRUE(loop.runUntil([&] { return listening.fetcher()->bodySize() > enough; }, 20s));
+    loop.run(bridge->shutdown());
+    EXPECT_FALSE(bridge->active());
+    EXPECT_EQ(bridge->status(), "Stream beendet");
+    EXPECT_EQ(bridge->listener(), nullptr);
+    loop.runFor(100ms);
+
+    const auto body = listening.fetcher()->body();
+    EXPECT_NE(listening.fetcher()->responseHead().find("HTTP/1.1 200 OK"), std::string::npos);
+    if (format == AudioFormat::wav) {
+        const auto header = AudioFormat(AudioFormat::wav).waveHeader(48000);
+        ASSERT_GE(body.size(), header.size());
+        EXPECT_TRUE(std::equal(header.begin(), header.end(), body.begin()));
+    }
+    const auto decoded = decodeWithFFmpeg(body, format.rawValue());
+    EXPECT_EQ(decoded.status, 0) << decoded.errors;
+    // A stream cut off mid-frame is the only complaint a decoder may have.
+    EXPECT_TRUE(decoded.errors.empty() || decoded.errors.find("Invalid data") == std::string::npos) << decoded.errors;
+    ASSERT_GT(decoded.samples.size(), 48000u);
+    const std::vector<std::int16_t> settled(decoded.samples.begin() + 9600, decoded.samples.end());
+    const auto [frequency, peak] = toneOf(settled, 48000);
+    EXPECT_NEAR(frequency, 1000, 15);
+    EXPECT_NEAR(peak, 0.5 * 32767, 0.06 * 32767);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BridgeStreams, ::testing::Values(AudioFormat::wav, AudioFormat::flac, AudioFormat::mp3),
+                         [](const auto& info) { return AudioFormat(info.param).rawValue(); });
