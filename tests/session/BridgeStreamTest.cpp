@@ -25,6 +25,7 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace kelmora;
 using namespace std::chrono_literals;
@@ -208,3 +209,92 @@ TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, BridgeStreams, ::testing::Values(AudioFormat::wav, AudioFormat::flac, AudioFormat::mp3),
                          [](const auto& info) { return AudioFormat(info.param).rawValue(); });
+
+namespace {
+
+// The virtual clock runs twenty times faster than the real one, so that a real speaker and a
+// real encoder keep up with thirty seconds of monitor passes.
+void runPaced(TestLoop& loop, MainExecutor::Duration span) {
+    for (auto done = MainExecutor::Duration::zero(); done < span; done += 100ms) {
+        loop.runFor(100ms);
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+std::optional<std::uint64_t> sentBytesIn(const std::string& report) {
+    std::smatch match;
+    if (!std::regex_search(report, match, std::regex("An TCP übergeben: ([0-9]+) Bytes"))) return std::nullopt;
+    return std::stoull(match[1]);
+}
+
+std::vector<pid_t> childrenNamed(const std::string& name) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && line.substr(open + 1, close - open - 1) == name) {
+            found.push_back(static_cast<pid_t>(std::stoi(line.substr(0, open))));
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(BridgeMonitor, SpeakerThatHangsUpMidStreamEndsTheStream30SecondsAfterTheLastByte) {
+    TestLoop loop;
+    StreamFetcher::Behaviour hangsUp;
+    hangsUp.disconnectAfter = 40'000;
+    ListeningSpeaker listening(hangsUp);
+    auto bridge = Bridge::create(loop, toneEnvironment());
+    std::vector<std::string> statuses;
+    std::optional<MainExecutor::TimePoint> lastGrowth;
+    std::optional<MainExecutor::TimePoint> ended;
+    std::uint64_t lastSent = 0;
+    auto token = bridge->observe([&] {
+        if (statuses.empty() || statuses.back() != bridge->status()) statuses.push_back(bridge->status());
+        if (auto sent = sentBytesIn(bridge->diagnostics()); sent && *sent != lastSent) {
+            lastSent = *sent;
+            lastGrowth = loop.now();
+        }
+        if (!ended && bridge->status() == "Stream wegen fehlender Übertragung beendet") ended = loop.now();
+    });
+
+    loop.run(bridge->start(listening.speaker.address(), "", freePort(), 150, false, AudioFormat::wav));
+    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    runPaced(loop, 45s);
+
+    ASSERT_TRUE(ended) << bridge->status() << "\n" << bridge->diagnostics();
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden"), statuses.end());
+    ASSERT_TRUE(lastGrowth);
+    EXPECT_GT(*ended - *lastGrowth, 30s);
+    EXPECT_LE(*ended - *lastGrowth, 32s);
+    EXPECT_FALSE(bridge->active());
+    loop.run(bridge->shutdown());
+}
+
+TEST(BridgeMonitor, KilledFFmpegStopsTheStreamAndReportsTheEncoderIssue) {
+    TestLoop loop(TestLoop::ClockKind::Real);
+    ListeningSpeaker listening;
+    auto bridge = Bridge::create(loop, toneEnvironment());
+    loop.run(bridge->start(listening.speaker.address(), "", freePort(), 150, false, AudioFormat::mp3));
+    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+
+    const auto children = childrenNamed("ffmpeg");
+    ASSERT_EQ(children.size(), 1u);
+    ::kill(children.front(), SIGKILL);
+    ASSERT_TRUE(loop.runUntil([&] { return bridge->status() == "Encoder ausgefallen"; }, 10s)) << bridge->status();
+    EXPECT_FALSE(bridge->active());
+    const auto& report = bridge->diagnostics();
+    const auto lastLine = report.substr(report.rfind('\n') + 1);
+    EXPECT_EQ(lastLine.rfind("FFmpeg", 0), 0u) << report;
+    EXPECT_TRUE(childrenNamed("ffmpeg").empty());  // reaped, no zombie left
+    loop.run(bridge->shutdown());
+}
