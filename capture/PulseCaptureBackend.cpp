@@ -427,9 +427,11 @@ void PulseCaptureBackend::restoreRestoreEntries() {
         infos.push_back(pa_ext_stream_restore_info{entry.name.c_str(), entry.channelMap, entry.volume,
                                                    entry.device ? entry.device->c_str() : nullptr, entry.mute});
     }
+    // libpulse insists on an array even for an empty database.
+    const pa_ext_stream_restore_info none{};
     bool written = false;
     awaitSuccess(context_,
-                 pa_ext_stream_restore_write(context_.get(), PA_UPDATE_SET, infos.data(),
+                 pa_ext_stream_restore_write(context_.get(), PA_UPDATE_SET, infos.empty() ? &none : infos.data(),
                                              static_cast<unsigned>(infos.size()), 0, onSuccess, &written),
                  written);
 }

@@ -4,7 +4,8 @@
 
 namespace kelmora {
 
-SoundFile::SoundFile(const std::string& path) noexcept : file_(sf_open(path.c_str(), SFM_READ, &info_)) {
+SoundFile::SoundFile(const std::string& path) noexcept {
+    file_ = sf_open(path.c_str(), SFM_READ, &info_);
     if (file_ && info_.channels <= 0) release();
 }
 

@@ -1,0 +1,21 @@
+// Holds a muting capture until it is killed: the crash the next capture has to repair.
+#include "capture/SystemCapture.hpp"
+#include "protocol/SonosError.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+int main() {
+    try {
+        kelmora::SystemCapture capture(true, 150, false);
+        capture.start();
+        std::puts("ready");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    } catch (const kelmora::SonosError& error) {
+        std::fprintf(stderr, "%s\n", error.errorDescription().c_str());
+        return 1;
+    }
+}

@@ -1,0 +1,152 @@
+#include "capture/SystemCapture.hpp"
+#include "tests/capture/SoundServerTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace kelmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Child;
+
+constexpr int sinkRate = 48000;
+constexpr float toneLevel = 0.5f;
+
+struct Server {
+    const char* name;
+    const char* variable;
+};
+
+// Runs each test on one of the private sound servers of scripts/sound-servers, whose default
+// sink is the null sink "speakers" at 48000 Hz.
+class CaptureServerTest : public ::testing::TestWithParam<Server> {
+protected:
+    void SetUp() override {
+        const char* address = std::getenv(GetParam().variable);
+        if (!address || !*address) {
+            GTEST_SKIP() << GetParam().name << " is not running for the tests (" << GetParam().variable
+                         << " is empty; scripts/sound-servers start provides it)";
+        }
+        setenv("PULSE_SERVER", address, 1);
+        ASSERT_EQ(test::defaultSink(), "speakers");
+        tone_ = dir_.path() + "/tone.raw";
+        test::writeTone(tone_, sinkRate, 1000, toneLevel, 30);
+    }
+
+    std::unique_ptr<Child> playTone(const std::string& client) {
+        auto child = std::make_unique<Child>(test::pacatCommand(tone_, sinkRate, client), false);
+        EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient(client) >= 0; })) << "tone stream missing";
+        return child;
+    }
+
+    static void expectTone(const std::vector<float>& frames, int sampleRate) {
+        ASSERT_GE(frames.size(), 2u * 9600) << "too little sound arrived";
+        const test::Level level = test::measure(frames, sampleRate);
+        EXPECT_NEAR(level.peak, toneLevel, 0.02);
+        // Wide enough for a dropout on a loaded machine, narrow enough to tell 44100 from 48000 Hz.
+        EXPECT_NEAR(level.frequency, 1000, 50);
+    }
+
+    test::TempDir dir_;
+    std::string tone_;
+};
+
+TEST_P(CaptureServerTest, ToneInTheDefaultSinkArrivesAtTheSinksRateAndLevel) {
+    auto tone = playTone("kelmora-tone");
+    SystemCapture capture(false, 150, false);
+    EXPECT_EQ(capture.sampleRate(), sinkRate);
+    capture.start();
+    expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
+    capture.close();
+    EXPECT_EQ(test::defaultSink(), "speakers");
+}
+
+TEST_P(CaptureServerTest, MuteLocalTakesTheSoundOffTheSinkUntilClosed) {
+    auto tone = playTone("kelmora-tone");
+    const long speakers = test::sinkIndex("speakers");
+    const auto monitorPeak = [] {
+        const auto frames = test::recordSource("speakers.monitor", sinkRate, 4800, 2400, 10s);
+        EXPECT_GE(frames.size(), 2u * 4800) << "the monitor delivered too little";
+        return test::measure(frames, sinkRate).peak;
+    };
+    EXPECT_NEAR(monitorPeak(), toneLevel, 0.02) << "the tone must be audible before the capture";
+
+    SystemCapture capture(true, 150, false);
+    capture.start();
+    EXPECT_EQ(test::defaultSink(), "kelmora_capture");
+    EXPECT_EQ(test::sinkOfClient("kelmora-tone"), test::sinkIndex("kelmora_capture"));
+    EXPECT_LT(monitorPeak(), 1e-4f) << "the real sink must be silent while muted";
+    expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
+
+    capture.close();
+    EXPECT_EQ(test::defaultSink(), "speakers");
+    EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-tone") == speakers; }));
+    EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
+    EXPECT_NEAR(monitorPeak(), toneLevel, 0.02) << "the tone must be audible again after the capture";
+}
+
+TEST_P(CaptureServerTest, NextCaptureRepairsTheRedirectOfAKilledOne) {
+    auto tone = playTone("kelmora-tone");
+    const long speakers = test::sinkIndex("speakers");
+    Child holder({KELMORA_CAPTURE_HOLDER}, true);
+    const std::string said =
+        holder.readOutput([](const std::string& out) { return out.find('\n') != std::string::npos; }, 20s);
+    ASSERT_EQ(said, "ready\n");
+    holder.kill(SIGKILL);
+    holder.wait();
+    ASSERT_EQ(test::defaultSink(), "kelmora_capture") << "a killed capture leaves its redirect behind";
+    ASSERT_NE(test::sinkOfClient("kelmora-tone"), speakers);
+
+    SystemCapture capture(false, 150, false);
+    EXPECT_EQ(test::defaultSink(), "speakers");
+    EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
+    EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-tone") == speakers; }));
+    capture.start();
+    expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
+}
+
+// A second default sink at 96000 Hz for one test; the default returns to "speakers" afterwards.
+class FastSink {
+public:
+    FastSink()
+        : module_(test::pactl({"load-module", "module-null-sink", "sink_name=speakers96", "rate=96000", "channels=2",
+                               "format=float32le"})) {}
+    ~FastSink() {
+        test::pactl({"set-default-sink", "speakers"});
+        test::pactl({"unload-module", module_});
+        test::eventually([] { return test::defaultSink() == "speakers"; });
+    }
+    bool makeDefault() {
+        return test::eventually([] {
+            test::pactl({"set-default-sink", "speakers96"});
+            return test::defaultSink() == "speakers96";
+        });
+    }
+
+private:
+    std::string module_;
+};
+
+TEST_P(CaptureServerTest, SampleRateIsTheDefaultSinksRate) {
+    FastSink sink;
+    ASSERT_TRUE(sink.makeDefault());
+    SystemCapture capture(true, 150, false);
+    EXPECT_EQ(capture.sampleRate(), 96000);
+    capture.start();
+    capture.close();
+    EXPECT_EQ(test::defaultSink(), "speakers96");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CaptureServerTest,
+                         ::testing::Values(Server{"PulseAudio", "KELMORA_TEST_PULSE_SERVER"},
+                                           Server{"PipeWire", "KELMORA_TEST_PIPEWIRE_SERVER"}),
+                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelmora
