@@ -4,5 +4,7 @@ kelmora_test(streamserver_tests
     RequestReaderTest.cpp
     StreamRequestTest.cpp
     StreamListenTest.cpp
+    StreamDeliveryTest.cpp
+    StreamDecoderTest.cpp
   LIBS kelmora_server
   LABELS tsan)

@@ -1,0 +1,202 @@
+#include "tests/server/StreamServerFixture.hpp"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace kelmora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+using StreamDeliveryTest = StreamServerFixture;
+
+// Block `index` of a numbered stream: its number, then a fill that changes with it.
+TcpConnection::SharedBytes numberedBlock(std::uint32_t index, std::size_t size = 4096) {
+    auto bytes = std::make_shared<TcpConnection::Bytes>(size, static_cast<std::uint8_t>(index * 7 + 1));
+    std::memcpy(bytes->data(), &index, sizeof index);
+    return bytes;
+}
+
+// Whether `received` is exactly blocks 0 … count-1 of the numbered stream.
+::testing::AssertionResult isNumberedStream(const std::string& received, std::uint32_t count) {
+    if (received.size() != std::size_t{count} * 4096) {
+        return ::testing::AssertionFailure() << "received " << received.size() << " bytes for " << count << " blocks";
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto expected = numberedBlock(i);
+        if (std::memcmp(received.data() + std::size_t{i} * 4096, expected->data(), 4096) != 0) {
+            return ::testing::AssertionFailure() << "block " << i << " differs";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Reads everything a client receives until the connection ends, on a thread of its own.
+class Drain {
+public:
+    explicit Drain(LoopbackClient& client) : thread_([this, &client] { received_ = client.readToEnd(60s); }) {}
+    std::string finish() {
+        thread_.join();
+        return received_;
+    }
+
+private:
+    std::string received_;
+    std::thread thread_;
+};
+
+TEST_F(StreamDeliveryTest, ThreeFullBlocksPerTickPassAFourthDropsTheClient) {
+    open();
+    auto client = streamingClient();
+    broadcast(block(0));
+    queue.sync([&] { server->broadcast(nullptr); });
+    EXPECT_EQ(server->snapshot().sentBytes, 0u);
+
+    broadcast(block(4096), 3);  // exactly 12288 pending
+    EXPECT_EQ(client->read(12288).size(), 12288u);
+    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == 12288; }));
+    auto stats = server->snapshot();
+    EXPECT_EQ(stats.listeners, 1);
+    EXPECT_EQ(stats.slowDisconnects, 0);
+
+    broadcast(block(4096), 4);
+    stats = server->snapshot();
+    EXPECT_EQ(stats.slowDisconnects, 1);
+    EXPECT_EQ(stats.listeners, 0);
+    client->readToEnd();
+    EXPECT_NE(client->end(), LoopbackClient::End::open);
+}
+
+TEST_F(StreamDeliveryTest, ListenerThatStopsReadingIsDroppedWhileTheOtherGetsEveryBlock) {
+    open();
+    auto reader = streamingClient();
+    auto stalled = streamingClient(4096);
+    Drain drain(*reader);
+
+    std::uint32_t sent = 0;
+    // The stalled client's socket buffers fill first; only then does its backlog grow.
+    while (server->snapshot().slowDisconnects == 0 && sent < 40000) {
+        for (int i = 0; i < 8; ++i)
+            broadcast(numberedBlock(sent++));
+        std::this_thread::sleep_for(100us);
+    }
+    ASSERT_EQ(server->snapshot().slowDisconnects, 1);
+    for (int i = 0; i < 16; ++i)
+        broadcast(numberedBlock(sent++));
+    EXPECT_EQ(server->snapshot().listeners, 1);
+    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes >= std::uint64_t{sent} * 4096; }, 30s));
+    server->endStream();
+    EXPECT_TRUE(isNumberedStream(drain.finish(), sent));
+
+    const std::string partial = stalled->readToEnd(30s);
+    EXPECT_NE(stalled->end(), LoopbackClient::End::open);
+    EXPECT_LT(partial.size(), std::size_t{sent} * 4096);
+}
+
+TEST_F(StreamDeliveryTest, EndStreamClosesGracefullyAndKeepsTheCounters) {
+    open();
+    LoopbackClient unanswered(allowedHost, port);
+    auto streaming = streamingClient();
+    broadcast(block(4096));
+    ASSERT_EQ(streaming->read(4096).size(), 4096u);
+    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == 4096; }));
+
+    const auto ended = std::chrono::steady_clock::now();
+    server->endStream();
+
+    EXPECT_EQ(unanswered.readToEnd(), "");
+    EXPECT_EQ(unanswered.end(), LoopbackClient::End::eof);
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, 800ms);
+
+    EXPECT_EQ(streaming->readToEnd(), "");
+    EXPECT_EQ(streaming->end(), LoopbackClient::End::eof);
+    // Still open for a moment: what the peer sends now is unread when the server closes, so the
+    // close shows up as a reset.
+    streaming->send("x");
+    LoopbackClient::End end = LoopbackClient::End::open;
+    auto& peer = *streaming;
+    EXPECT_TRUE(eventually([&] {
+        try {
+            peer.send("y");
+        } catch (const std::system_error&) {
+            end = LoopbackClient::End::reset;
+        }
+        return end != LoopbackClient::End::open;
+    }));
+    const auto closedAfter = std::chrono::steady_clock::now() - ended;
+    EXPECT_GE(closedAfter, 900ms);
+    EXPECT_LT(closedAfter, 4s);
+
+    const auto stats = server->snapshot();
+    EXPECT_EQ(stats.listeners, 0);
+    EXPECT_EQ(stats.requests, 1);
+    EXPECT_EQ(stats.sentBytes, 4096u);
+    EXPECT_TRUE(stats.lastRequest.has_value());
+
+    open(AudioFormat::mp3);
+    EXPECT_EQ(server->snapshot().requests, 0);
+    EXPECT_FALSE(server->snapshot().lastRequest.has_value());
+}
+
+TEST_F(StreamDeliveryTest, EveryFlacClientGetsItsOwnStream) {
+    open(AudioFormat::flac, 44100);
+    const std::string header = okHeader("audio/flac");
+    auto start = [&](LoopbackClient& client) {
+        client.send(request());
+        const std::string head = client.read(header.size() + 4);
+        EXPECT_EQ(head, header + "fLaC");
+    };
+    LoopbackClient first(allowedHost, port);
+    start(first);
+    std::vector<std::int32_t> samples(2 * 512, 0x123456);
+    std::size_t produced = 0;
+    queue.sync([&] { produced = server->broadcastFLAC(samples.data(), 240); });
+    EXPECT_EQ(produced, 0u);
+
+    LoopbackClient second(allowedHost, port);
+    start(second);
+    queue.sync([&] { produced = server->broadcastFLAC(samples.data(), 512); });
+    EXPECT_GT(produced, 0u);
+    EXPECT_EQ(server->snapshot().listeners, 2);
+    // Both encoders have completed their first block of 512 frames now.
+    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == produced; }));
+}
+
+TEST_F(StreamDeliveryTest, FloodFromAForeignHostNeitherGetsInNorDisturbsTheListener) {
+    open();
+    auto listener = streamingClient();
+    Drain drain(*listener);
+
+    std::atomic<int> admitted{0};
+    std::atomic<int> floodsLeft{4};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < 4; ++t) {
+        flood.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                LoopbackClient stranger(strangerHost, port);
+                if (!stranger.readToEnd(5s).empty() || stranger.end() == LoopbackClient::End::open) ++admitted;
+            }
+            --floodsLeft;
+        });
+    }
+    std::uint32_t sent = 0;
+    while (floodsLeft > 0 && sent < 200000) {
+        broadcast(numberedBlock(sent++));
+        std::this_thread::sleep_for(200us);
+    }
+    for (auto& thread : flood)
+        thread.join();
+    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == std::uint64_t{sent} * 4096; }, 30s));
+    server->endStream();
+
+    EXPECT_EQ(admitted, 0);
+    EXPECT_TRUE(isNumberedStream(drain.finish(), sent));
+    const auto stats = server->snapshot();
+    EXPECT_EQ(stats.slowDisconnects, 0);
+    EXPECT_EQ(stats.requests, 1);
+}
+
+}  // namespace
+}  // namespace kelmora::test
