@@ -18,22 +18,13 @@ using test::Child;
 constexpr int sinkRate = 48000;
 constexpr float toneLevel = 0.5f;
 
-struct Server {
-    const char* name;
-    const char* variable;
-};
-
 // Runs each test on one of the private sound servers of scripts/sound-servers, whose default
 // sink is the null sink "speakers" at 48000 Hz.
-class CaptureServerTest : public ::testing::TestWithParam<Server> {
+class CaptureServerTest : public test::SoundServerTest {
 protected:
     void SetUp() override {
-        const char* address = std::getenv(GetParam().variable);
-        if (!address || !*address) {
-            GTEST_SKIP() << GetParam().name << " is not running for the tests (" << GetParam().variable
-                         << " is empty; scripts/sound-servers start provides it)";
-        }
-        setenv("PULSE_SERVER", address, 1);
+        test::SoundServerTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_EQ(test::defaultSink(), "speakers");
         tone_ = dir_.path() + "/tone.raw";
         test::writeTone(tone_, sinkRate, 1000, toneLevel, 30);
@@ -144,9 +135,7 @@ TEST_P(CaptureServerTest, SampleRateIsTheDefaultSinksRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CaptureServerTest,
-                         ::testing::Values(Server{"PulseAudio", "KELMORA_TEST_PULSE_SERVER"},
-                                           Server{"PipeWire", "KELMORA_TEST_PIPEWIRE_SERVER"}),
-                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
+                         test::allSoundServers(), test::soundServerName);
 
 }  // namespace
 }  // namespace kelmora

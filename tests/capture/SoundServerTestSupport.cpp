@@ -22,6 +22,15 @@ extern char** environ;
 
 namespace kelmora::test {
 
+void SoundServerTest::SetUp() {
+    const char* address = std::getenv(GetParam().variable);
+    if (!address || !*address) {
+        GTEST_SKIP() << GetParam().name << " is not running for the tests (" << GetParam().variable
+                     << " is empty; scripts/sound-servers start provides it)";
+    }
+    setenv("PULSE_SERVER", address, 1);
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

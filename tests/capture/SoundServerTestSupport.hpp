@@ -2,6 +2,8 @@
 
 #include "capture/audio_ring.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -10,6 +12,27 @@
 #include <vector>
 
 namespace kelmora::test {
+
+// One of the private sound servers of scripts/sound-servers, named by the variable that
+// scripts/test sets to its address.
+struct SoundServer {
+    const char* name;
+    const char* variable;
+};
+
+// Runs each test on each private sound server, pointing libpulse at it; skips a server that
+// is not running. Derived fixtures return early from SetUp() when IsSkipped().
+class SoundServerTest : public ::testing::TestWithParam<SoundServer> {
+protected:
+    void SetUp() override;
+};
+
+inline auto allSoundServers() {
+    return ::testing::Values(SoundServer{"PulseAudio", "KELMORA_TEST_PULSE_SERVER"},
+                             SoundServer{"PipeWire", "KELMORA_TEST_PIPEWIRE_SERVER"});
+}
+
+inline std::string soundServerName(const ::testing::TestParamInfo<SoundServer>& info) { return info.param.name; }
 
 // A child process, ended with SIGKILL and reaped when dropped unless waited for.
 //

@@ -15,22 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Server {
-    const char* name;
-    const char* variable;
-};
-
-class TestSoundPlayerTest : public ::testing::TestWithParam<Server> {
-protected:
-    void SetUp() override {
-        const char* address = std::getenv(GetParam().variable);
-        if (!address || !*address) {
-            GTEST_SKIP() << GetParam().name << " is not running for the tests (" << GetParam().variable
-                         << " is empty; scripts/sound-servers start provides it)";
-        }
-        setenv("PULSE_SERVER", address, 1);
-    }
-};
+using TestSoundPlayerTest = test::SoundServerTest;
 
 float filePeak() {
     SoundFile file(TestSoundPlayer::defaultPath);
@@ -96,9 +81,7 @@ TEST_P(TestSoundPlayerTest, UnreadableFileGivesNoPlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TestSoundPlayerTest,
-                         ::testing::Values(Server{"PulseAudio", "KELMORA_TEST_PULSE_SERVER"},
-                                           Server{"PipeWire", "KELMORA_TEST_PIPEWIRE_SERVER"}),
-                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
+                         test::allSoundServers(), test::soundServerName);
 
 }  // namespace
 }  // namespace kelmora

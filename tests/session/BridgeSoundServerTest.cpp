@@ -3,15 +3,12 @@
 #include "runtime/TestLoop.hpp"
 #include "session/Bridge.hpp"
 #include "tests/capture/SoundServerTestSupport.hpp"
+#include "tests/session/FreePort.hpp"
 #include "tests/session/StreamFetcher.hpp"
 #include "tests/support/FakeSpeaker.hpp"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -22,34 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Server {
-    const char* name;
-    const char* variable;
-};
-
-class BridgeSoundServerTest : public ::testing::TestWithParam<Server> {
-protected:
-    void SetUp() override {
-        const char* address = std::getenv(GetParam().variable);
-        if (!address || !*address) {
-            GTEST_SKIP() << GetParam().name << " is not running for the tests (" << GetParam().variable
-                         << " is empty; scripts/sound-servers start provides it)";
-        }
-        setenv("PULSE_SERVER", address, 1);
-    }
-};
-
-std::string freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return std::to_string(ntohs(address.sin_port));
-}
+using BridgeSoundServerTest = test::SoundServerTest;
 
 // The WAV body after its header, as float frames.
 std::vector<float> pcmFrames(const std::vector<std::uint8_t>& body) {
@@ -87,7 +57,7 @@ TEST_P(BridgeSoundServerTest, DesktopAudioPlaysOnTheSpeaker) {
         fetcher = std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, StreamFetcher::Behaviour{});
     }));
     auto bridge = Bridge::create(loop);
-    loop.run(bridge->start(speaker.address(), "", freePort(), 150, true, AudioFormat::wav));
+    loop.run(bridge->start(speaker.address(), "", freePortText(), 150, true, AudioFormat::wav));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
 
     const auto heard = [&] {
@@ -115,9 +85,7 @@ TEST_P(BridgeSoundServerTest, SelfTestHearsItsOwnSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, BridgeSoundServerTest,
-                         ::testing::Values(Server{"PulseAudio", "KELMORA_TEST_PULSE_SERVER"},
-                                           Server{"PipeWire", "KELMORA_TEST_PIPEWIRE_SERVER"}),
-                         [](const ::testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
+                         test::allSoundServers(), test::soundServerName);
 
 }  // namespace
 }  // namespace kelmora

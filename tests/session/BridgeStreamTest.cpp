@@ -5,16 +5,14 @@
 #include "protocol/SonosError.hpp"
 #include "runtime/TestLoop.hpp"
 #include "session/Bridge.hpp"
+#include "tests/session/FreePort.hpp"
 #include "tests/session/StreamFetcher.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
 #include "tests/support/FakeSpeaker.hpp"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,18 +29,6 @@ using namespace kelmora;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return std::to_string(ntohs(address.sin_port));
-}
 
 std::string topologyOf(const FakeSpeaker& speaker) {
     return "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\" ID=\"RINCON_A:1\">"
@@ -148,7 +134,7 @@ TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
         if (reports.empty() || reports.back() != bridge->diagnostics()) reports.push_back(bridge->diagnostics());
     });
 
-    const std::string port = freePort();
+    const std::string port = freePortText();
     loop.run(bridge->start(speaker.address(), "", port, 150, false, format));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
 
@@ -267,7 +253,7 @@ TEST(BridgeMonitor, SpeakerThatHangsUpMidStreamEndsTheStream30SecondsAfterTheLas
         if (!ended && bridge->status() == "Stream wegen fehlender Übertragung beendet") ended = loop.now();
     });
 
-    loop.run(bridge->start(listening.speaker.address(), "", freePort(), 150, false, AudioFormat::wav));
+    loop.run(bridge->start(listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
     runPaced(loop, 45s);
 
@@ -284,7 +270,7 @@ TEST(BridgeMonitor, KilledFFmpegStopsTheStreamAndReportsTheEncoderIssue) {
     TestLoop loop(TestLoop::ClockKind::Real);
     ListeningSpeaker listening;
     auto bridge = Bridge::create(loop, toneEnvironment());
-    loop.run(bridge->start(listening.speaker.address(), "", freePort(), 150, false, AudioFormat::mp3));
+    loop.run(bridge->start(listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::mp3));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
 
     const auto children = childrenNamed("ffmpeg");
