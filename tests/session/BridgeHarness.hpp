@@ -1,0 +1,175 @@
+#pragma once
+
+// A controller on the virtual clock with a tone capture, a fixed ffmpeg lookup and one fake
+// speaker that is its own group coordinator. Shared by the controller's logic suites.
+// Main (test) thread only.
+
+#include "protocol/SonosError.hpp"
+#include "runtime/TestLoop.hpp"
+#include "session/Bridge.hpp"
+#include "tests/session/ToneCaptureBackend.hpp"
+#include "tests/support/FakeSpeaker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelmora::testing {
+
+// A socket bound to `port` (0: a free one) of `address`; listening when asked. Closed on
+// destruction; throws when the port cannot be had.
+class BoundPort {
+public:
+    explicit BoundPort(const std::string& address = "127.0.0.1", bool listening = false, std::uint16_t port = 0)
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_port = htons(port);
+        ::inet_pton(AF_INET, address.c_str(), &own.sin_addr);
+        socklen_t length = sizeof own;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
+            (listening && ::listen(fd_, 4) != 0) ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &length) != 0) {
+            if (fd_ >= 0) ::close(fd_);
+            throw std::runtime_error("no free port on " + address);
+        }
+        port_ = ntohs(own.sin_port);
+    }
+    ~BoundPort() { ::close(fd_); }
+    BoundPort(const BoundPort&) = delete;
+    BoundPort& operator=(const BoundPort&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    std::string text() const { return std::to_string(port_); }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
+
+// A port that was free a moment ago.
+inline std::string freePort(const std::string& address = "127.0.0.1") {
+    return BoundPort(address).text();
+}
+
+// One zone group; the first speaker is its coordinator.
+inline std::string topologyOf(const std::vector<const FakeSpeaker*>& members) {
+    std::string xml = "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_0\" ID=\"RINCON_0:1\">";
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        xml += "<ZoneGroupMember UUID=\"RINCON_" + std::to_string(i) + "\" Location=\"" + members[i]->location() +
+               "\" ZoneName=\"Küche\"/>";
+    }
+    return xml + "</ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
+}
+
+struct HarnessOptions {
+    TestLoop::ClockKind clock = TestLoop::ClockKind::Virtual;
+    double sampleRate = 48000;
+    float level = 0.5f;                                     // 0: the capture hears nothing
+    std::optional<std::string> ffmpeg = "/usr/bin/ffmpeg";  // none: the lookup fails
+};
+
+inline const std::string noFFmpeg = "FFmpeg fehlt. Im Terminal installieren mit: brew install ffmpeg";
+
+class BridgeHarness {
+public:
+    explicit BridgeHarness(HarnessOptions options = {}) : clock(options.clock), loop(options.clock) {
+        speaker.setTopology(topologyOf({&speaker}));
+        Bridge::Environment environment;
+        environment.makeCapture = [this, options](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+            ++captures;
+            ToneCaptureBackend::Settings settings;
+            settings.sampleRate = options.sampleRate;
+            settings.level = options.level;
+            return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings), muteLocal, bufferMS,
+                                                   captureCurrentProcess);
+        };
+        environment.locateFFmpeg = [ffmpeg = options.ffmpeg]() -> std::string {
+            if (!ffmpeg) throw SonosError(noFFmpeg);
+            return *ffmpeg;
+        };
+        environment.openTestSound = [] { return std::unique_ptr<TestSoundPlayer>(); };
+        bridge = Bridge::create(loop, std::move(environment));
+        shownStatus_ = bridge->status();
+        token = bridge->observe([this] {
+            ++notifications;
+            if (bridge->status() == shownStatus_) return;
+            shownStatus_ = bridge->status();
+            statuses.push_back(shownStatus_);
+            reports.push_back(bridge->diagnostics());
+        });
+    }
+
+    // Leaves the controller idle with every job ended, so that nothing outlives the test.
+    ~BridgeHarness() {
+        try {
+            loop.run(bridge->shutdown());
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "shutdown: " << error.what();
+        }
+        EXPECT_FALSE(bridge->busy() || bridge->active());
+        EXPECT_EQ(bridge->listener(), nullptr);
+        // Whatever job is left (a volume writer, a read, the monitor's last pass) ends now.
+        if (clock == TestLoop::ClockKind::Virtual) {
+            loop.runUntil([] { return false; }, std::chrono::seconds(10));
+        } else {
+            loop.runFor(std::chrono::milliseconds(400));
+        }
+    }
+
+    BridgeHarness(const BridgeHarness&) = delete;
+    BridgeHarness& operator=(const BridgeHarness&) = delete;
+
+    void start(const std::string& port, AudioFormat format = AudioFormat::wav, const std::string& override = "") {
+        loop.run(bridge->start(speaker.address(), override, port, 150, false, format));
+    }
+
+    bool sawStatus(const std::string& status) const {
+        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+    }
+
+    // The diagnostics at the moment the status first became `status`; empty when it never did.
+    std::string reportAt(const std::string& status) const {
+        const auto found = std::find(statuses.begin(), statuses.end(), status);
+        return found == statuses.end() ? std::string() : reports[static_cast<std::size_t>(found - statuses.begin())];
+    }
+
+    // The actions the speaker received, in order.
+    std::vector<std::string> actions() const {
+        std::vector<std::string> names;
+        for (const auto& request : speaker.requests())
+            names.push_back(request.action);
+        return names;
+    }
+
+    std::string lastLine() const {
+        const auto& report = bridge->diagnostics();
+        return report.substr(report.rfind('\n') + 1);
+    }
+
+    const TestLoop::ClockKind clock;
+    TestLoop loop;
+    FakeSpeaker speaker;
+    int captures = 0;
+    std::shared_ptr<Bridge> bridge;
+    // Every change of the status, and the diagnostics as they were at that moment.
+    std::vector<std::string> statuses;
+    std::vector<std::string> reports;
+    int notifications = 0;
+    Observers::Token token;
+
+private:
+    std::string shownStatus_;
+};
+
+}  // namespace kelmora::testing

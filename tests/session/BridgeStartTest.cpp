@@ -1,0 +1,309 @@
+// The controller's start sequence against a fake speaker: input checks, listener reuse, stale
+// streams on the coordinator, the play fallback and the exclusion of overlapping operations.
+#include "platform/Uuid.hpp"
+#include "tests/session/BridgeHarness.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace kelmora;
+using namespace kelmora::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::size_t indexOf(const std::vector<std::string>& names, const std::string& name, std::size_t from = 0) {
+    const auto found = std::find(names.begin() + static_cast<std::ptrdiff_t>(from), names.end(), name);
+    return static_cast<std::size_t>(found - names.begin());
+}
+
+// The SetAVTransportURI requests that handed the speaker a stream (not the clearing ones).
+std::vector<FakeSpeaker::Request> streamHandovers(const FakeSpeaker& speaker) {
+    std::vector<FakeSpeaker::Request> found;
+    for (const auto& request : speaker.requests("SetAVTransportURI")) {
+        if (request.body.find("<CurrentURI>http") != std::string::npos) found.push_back(request);
+    }
+    return found;
+}
+
+std::string staleURI(const std::string& port) {
+    return "http://127.0.0.1:" + port + "/" + Uuid::random().lowerString() + "/live.wav";
+}
+
+}  // namespace
+
+TEST(BridgeState, FreshControllerIsIdleAndShowsTheHint) {
+    BridgeHarness harness;
+    const auto& bridge = *harness.bridge;
+    EXPECT_EQ(bridge.status(), "Bereit");
+    EXPECT_EQ(bridge.diagnostics(), "Sonos prüfen, um den Koordinator und die Route zu sehen.");
+    EXPECT_FALSE(bridge.busy());
+    EXPECT_FALSE(bridge.active());
+    EXPECT_FALSE(bridge.volume());
+    EXPECT_FALSE(bridge.volumeError());
+    EXPECT_FALSE(bridge.loadingVolume());
+    EXPECT_EQ(bridge.volumeTarget(), "");
+    EXPECT_TRUE(bridge.roomNames().empty());
+    EXPECT_EQ(bridge.listener(), nullptr);
+}
+
+TEST(BridgeStart, PortTextsOutsideTheRangeFailWithThePortMessageAlone) {
+    BridgeHarness harness;
+    for (const std::string text : {"1023", "0", "65536", "abc", "", " 8765", "87 65", "-2000", "+", "99999999999"}) {
+        SCOPED_TRACE("port text '" + text + "'");
+        harness.start(text);
+        EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
+        EXPECT_EQ(harness.bridge->diagnostics(), "HTTP-Port: 1024 bis 65535 eingeben.");
+        EXPECT_FALSE(harness.bridge->busy());
+        EXPECT_FALSE(harness.bridge->active());
+    }
+    EXPECT_TRUE(harness.speaker.requests().empty());
+    EXPECT_EQ(harness.captures, 0);
+}
+
+// Bound on the fake speaker's own address: no other test process uses these ports there.
+TEST(BridgeStart, LowestAndHighestPortStartAStream) {
+    BridgeHarness harness;
+    const std::string own = harness.speaker.address();
+    for (const auto& [text, port] : {std::pair<std::string, int>{"1024", 1024}, {"+65535", 65535}}) {
+        SCOPED_TRACE("port text " + text);
+        harness.start(text, AudioFormat::wav, own);
+        ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+        ASSERT_NE(harness.bridge->listener(), nullptr);
+        EXPECT_EQ(harness.bridge->listener()->port(), port);
+        EXPECT_EQ(harness.bridge->status(), "Warte auf Sonos-Streamabruf …");
+        const auto handovers = streamHandovers(harness.speaker);
+        ASSERT_FALSE(handovers.empty());
+        EXPECT_NE(handovers.back().body.find("http://" + own + ":" + std::to_string(port) + "/"), std::string::npos);
+        harness.loop.run(harness.bridge->stop());
+        EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    }
+}
+
+TEST(BridgeStart, Mp3WithoutFFmpegFailsBeforeAnyRequest) {
+    BridgeHarness harness({.ffmpeg = std::nullopt});
+    harness.start(freePort(), AudioFormat::mp3);
+    EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
+    EXPECT_EQ(harness.bridge->diagnostics(), noFFmpeg);
+    EXPECT_TRUE(harness.speaker.requests().empty());
+    EXPECT_EQ(harness.captures, 0);
+    EXPECT_FALSE(harness.bridge->busy());
+}
+
+TEST(BridgeStart, RateOtherThan44Or48KilohertzFailsWavAndFlacButNotMp3) {
+    BridgeHarness harness({.sampleRate = 96000});
+    const std::string port = freePort();
+    for (const AudioFormat format : {AudioFormat(AudioFormat::wav), AudioFormat(AudioFormat::flac)}) {
+        SCOPED_TRACE(format.label());
+        harness.start(port, format);
+        EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
+        EXPECT_EQ(harness.lastLine(),
+                  format.label() + " erwartet 44,1 oder 48 kHz. Wähle eine passende Mac-Ausgaberate oder MP3-Radio.");
+        // The route report stays above the message.
+        EXPECT_EQ(harness.bridge->diagnostics().rfind("Sonos-Raum: Küche\n", 0), 0u);
+        EXPECT_EQ(harness.bridge->listener(), nullptr);
+    }
+    EXPECT_TRUE(streamHandovers(harness.speaker).empty());
+
+    harness.start(port, AudioFormat::mp3);
+    EXPECT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    EXPECT_EQ(harness.bridge->status(), "Warte auf Sonos-Streamabruf …");
+    EXPECT_EQ(streamHandovers(harness.speaker).size(), 0u);  // MP3 goes out as a radio URI
+    EXPECT_EQ(harness.speaker.state().currentURI.rfind("x-rincon-mp3radio://127.0.0.1:" + port + "/", 0), 0u);
+}
+
+TEST(BridgeStart, SameAddressAndPortReuseTheListenerAndAnotherPortBindsAnew) {
+    BridgeHarness harness;
+    const std::string first = freePort();
+    harness.start(first);
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    const auto kept = harness.bridge->listener();
+    harness.loop.run(harness.bridge->stop());
+    EXPECT_EQ(harness.bridge->listener(), kept);  // stop leaves it listening
+
+    harness.start(first);
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    EXPECT_EQ(harness.bridge->listener(), kept);
+    harness.loop.run(harness.bridge->stop());
+
+    const std::string second = freePort();
+    harness.start(second);
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_NE(harness.bridge->listener(), kept);
+    EXPECT_EQ(harness.bridge->listener()->port(), std::stoi(second));
+    // The old listener let go of its port.
+    EXPECT_NO_THROW(BoundPort("127.0.0.1", true, static_cast<std::uint16_t>(std::stoi(first))));
+}
+
+TEST(BridgeStart, OccupiedPortReportsPortInUse) {
+    BridgeHarness harness;
+    const BoundPort held("127.0.0.1", true);
+    harness.start(held.text());
+    EXPECT_EQ(harness.bridge->status(), "TCP-Port belegt");
+    const std::string message = StreamServer::PortInUse("127.0.0.1", held.port()).errorDescription();
+    const auto& report = harness.bridge->diagnostics();
+    ASSERT_GE(report.size(), message.size() + 1);
+    EXPECT_EQ(report.substr(report.size() - message.size() - 1), "\n" + message);
+    EXPECT_EQ(harness.bridge->listener(), nullptr);
+    EXPECT_FALSE(harness.bridge->busy());
+    EXPECT_TRUE(streamHandovers(harness.speaker).empty());
+}
+
+TEST(BridgeStart, OwnStreamLeftOnTheCoordinatorIsStoppedFirst) {
+    BridgeHarness harness;
+    const std::string port = freePort();
+    const std::string stale = staleURI(port);
+    harness.speaker.setCurrentURI(stale);
+    harness.speaker.setTransportState("PLAYING");
+    harness.start(port);
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+
+    const auto actions = harness.actions();
+    const auto stop = indexOf(actions, "Stop");
+    ASSERT_LT(stop, actions.size());
+    const auto handovers = streamHandovers(harness.speaker);
+    ASSERT_EQ(handovers.size(), 1u);
+    EXPECT_EQ(handovers.front().body.find(stale), std::string::npos);
+    EXPECT_LT(harness.speaker.requests()[stop].arrival, handovers.front().arrival);
+    const std::vector<std::string> expected = {"Stream wird gestartet …", "Sonos-Stream wird freigegeben …",
+                                               "Stream wird gestartet …", "Warte auf Sonos-Streamabruf …"};
+    ASSERT_GE(harness.statuses.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(harness.statuses.begin(), harness.statuses.begin() + 4), expected);
+    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+}
+
+TEST(BridgeStart, StaleStreamThatWillNotGoAwayIsReportedAndTheStartGoesOn) {
+    BridgeHarness harness;
+    const std::string port = freePort();
+    harness.speaker.setCurrentURI(staleURI(port));
+    harness.speaker.setTransportState("PLAYING");
+    harness.speaker.react("Stop", FakeSpeaker::Reaction::fault(701, "Transition not available"));
+    harness.speaker.reactOnce("SetAVTransportURI", FakeSpeaker::Reaction::fault(701, "Transition not available"));
+    harness.start(port);
+
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    // The monitor's first report replaces it at once; it is seen when the stream was handed over.
+    const auto report = harness.reportAt("Warte auf Sonos-Streamabruf …");
+    EXPECT_NE(report.find("\nVorherige Sonos-Sitzung: Sonos hält den alten Stream noch "
+                          "geöffnet (PLAYING). SetAVTransportURI auf " +
+                          harness.speaker.address() + ": Sonos-Fehler 701"),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(harness.sawStatus("Sonos-Stream wird freigegeben …"));
+    EXPECT_EQ(streamHandovers(harness.speaker).size(), 1u);
+    // The coordinator took the new stream: nothing is left to release.
+    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+}
+
+TEST(BridgeStart, PlayErrorWhileTheSpeakerAlreadyTransitionsCountsAsStarted) {
+    BridgeHarness harness;
+    harness.speaker.react("Play", FakeSpeaker::Reaction::fault(701).changing(
+                                      [](FakeSpeaker::State& state) { state.transportState = "TRANSITIONING"; }));
+    harness.start(freePort());
+    EXPECT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    EXPECT_EQ(harness.bridge->status(), "Warte auf Sonos-Streamabruf …");
+    EXPECT_FALSE(harness.bridge->busy());
+}
+
+TEST(BridgeStart, PlayThatFailsForGoodIsCleanedUpOnTheSpeaker) {
+    BridgeHarness harness;
+    harness.speaker.react("Play", FakeSpeaker::Reaction::fault(701, "Transition not available"));
+    harness.start(freePort());
+
+    EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
+    EXPECT_FALSE(harness.bridge->active());
+    EXPECT_EQ(harness.lastLine(),
+              "Play auf " + harness.speaker.address() + ": Sonos-Fehler 701 Transition not available");
+    const auto actions = harness.actions();
+    const auto play = indexOf(actions, "Play");
+    ASSERT_LT(play, actions.size());
+    EXPECT_LT(indexOf(actions, "GetMediaInfo", play), indexOf(actions, "Stop", play));
+    EXPECT_LT(indexOf(actions, "Stop", play), actions.size());
+    EXPECT_EQ(harness.speaker.state().currentURI, "");  // released
+    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+    EXPECT_NE(harness.bridge->listener(), nullptr);  // kept for the next start
+}
+
+TEST(BridgeStart, UnconfirmedCleanUpIsRetriedByTheNextStart) {
+    BridgeHarness harness;
+    const auto coordinator = harness.speaker.address();
+    harness.speaker.setTransportState("PLAYING");
+    harness.speaker.react("Play", FakeSpeaker::Reaction::fault(701, "Transition not available"));
+    // The play fallback's state query fails; so do the release's Stop and its clearing.
+    harness.speaker.reactOnce("GetTransportInfo", FakeSpeaker::Reaction::fault(501));
+    harness.speaker.react("Stop", FakeSpeaker::Reaction::fault(701));
+    harness.speaker.reactOnce("SetAVTransportURI", FakeSpeaker::Reaction::normal());
+    harness.speaker.reactOnce("SetAVTransportURI", FakeSpeaker::Reaction::fault(701));
+    harness.start(freePort());
+
+    EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
+    const std::string uri = harness.speaker.state().currentURI;
+    ASSERT_NE(uri, "");
+    ASSERT_EQ(harness.bridge->pendingStops().count(coordinator), 1u);
+    EXPECT_EQ(harness.bridge->pendingStops().at(coordinator), uri);
+    const auto& report = harness.bridge->diagnostics();
+    const auto cleanUp = report.find("\nAufräumen auf Sonos: Sonos hält den alten Stream noch geöffnet (PLAYING).");
+    ASSERT_NE(cleanUp, std::string::npos) << report;
+    EXPECT_LT(cleanUp, report.rfind("\nPlay auf " + coordinator + ": Sonos-Fehler 701"));
+
+    // Another port: the speaker's stream is not recognised as one of this host and port, so
+    // only the remembered entry leads to its release.
+    harness.speaker.clearReactions();
+    harness.speaker.clearRequests();
+    harness.statuses.clear();
+    harness.start(freePort());
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    EXPECT_TRUE(harness.sawStatus("Sonos-Stream wird freigegeben …"));
+    const auto actions = harness.actions();
+    EXPECT_LT(indexOf(actions, "Stop"), indexOf(actions, "SetAVTransportURI"));
+    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+    EXPECT_EQ(harness.reportAt("Warte auf Sonos-Streamabruf …").find("Vorherige Sonos-Sitzung"), std::string::npos);
+}
+
+// On the real clock: the volume read's own delay has to pass while the start waits.
+TEST(BridgeExclusion, OperationsRefusedWhileBusyLeaveEverythingAsItIs) {
+    BridgeHarness harness({.clock = TestLoop::ClockKind::Real});
+    const std::string port = freePort();
+    // The resolve of the start waits; the volume read's resolve does not.
+    harness.speaker.reactOnce("GetZoneGroupState", FakeSpeaker::Reaction::normal().after(1000ms));
+    Job starting =
+        spawn(harness.loop, harness.bridge->start(harness.speaker.address(), "", port, 150, false, AudioFormat::wav));
+    ASSERT_TRUE(harness.bridge->busy());
+    int before = harness.notifications;
+    Job secondStart =
+        spawn(harness.loop, harness.bridge->start(harness.speaker.address(), "", "abc", 150, false, AudioFormat::wav));
+    Job stopping = spawn(harness.loop, harness.bridge->stop());
+    Job probing = spawn(harness.loop, harness.bridge->probe(harness.speaker.address(), ""));
+    EXPECT_TRUE(secondStart.isDone() && stopping.isDone() && probing.isDone());
+    EXPECT_EQ(harness.notifications, before);
+    EXPECT_THROW(harness.loop.run(harness.bridge->testSystemAudio()), SonosError);
+
+    Job reading = spawn(harness.loop, harness.bridge->readVolume(harness.speaker.address()));
+    ASSERT_TRUE(harness.loop.runUntil([&] { return reading.isDone(); }));
+    EXPECT_EQ(harness.bridge->volume(), 20);
+    EXPECT_FALSE(starting.isDone());  // the volume came while the start still waited
+
+    ASSERT_TRUE(harness.loop.runUntil([&] { return starting.isDone(); }));
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    EXPECT_EQ(streamHandovers(harness.speaker).size(), 1u);
+
+    // A start while a stop waits for the speaker.
+    harness.speaker.reactOnce("GetMediaInfo", FakeSpeaker::Reaction::normal().after(1000ms));
+    Job stoppingNow = spawn(harness.loop, harness.bridge->stop());
+    ASSERT_EQ(harness.bridge->status(), "Stream wird beendet …");
+    before = harness.notifications;
+    Job startDuringStop =
+        spawn(harness.loop, harness.bridge->start(harness.speaker.address(), "", port, 150, false, AudioFormat::wav));
+    Job secondStop = spawn(harness.loop, harness.bridge->stop());
+    EXPECT_TRUE(startDuringStop.isDone() && secondStop.isDone());
+    EXPECT_EQ(harness.notifications, before);
+    harness.speaker.setGroupVolume("35");
+    Job readingNow = spawn(harness.loop, harness.bridge->readVolume(harness.speaker.address()));
+    ASSERT_TRUE(harness.loop.runUntil([&] { return readingNow.isDone(); }));
+    EXPECT_EQ(harness.bridge->volume(), 35);
+    EXPECT_FALSE(stoppingNow.isDone());
+
+    ASSERT_TRUE(harness.loop.runUntil([&] { return stoppingNow.isDone(); }));
+    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.speaker.requests("Stop").size(), 1u);
+    EXPECT_EQ(streamHandovers(harness.speaker).size(), 1u);
+}
