@@ -113,8 +113,10 @@ Task<void> Bridge::runStart(StartAttempt& attempt, std::string target, std::stri
                          attempt.capture, attempt.server,  attempt.encoder, *attempt.uri};
     setActive(true);
     setStatus("Warte auf Sonos-Streamabruf …");
-    startMonitor();
+    // The monitor's first pass runs inside startMonitor(); should it end the stream at once
+    // (an encoder that failed already), its stop() must not be refused as overlapping.
     setBusy(false);
+    startMonitor();
 }
 
 // A speaker may answer Play with an error while it is already fetching the stream; then the

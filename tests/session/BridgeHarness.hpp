@@ -107,6 +107,7 @@ public:
             shownStatus_ = bridge->status();
             statuses.push_back(shownStatus_);
             reports.push_back(bridge->diagnostics());
+            statusTimes.push_back(loop.now());
         });
     }
 
@@ -152,6 +153,13 @@ public:
         return names;
     }
 
+    // When the status first became `status`, counted from `since`.
+    std::optional<MainExecutor::Duration> timeOf(const std::string& status, MainExecutor::TimePoint since) const {
+        const auto found = std::find(statuses.begin(), statuses.end(), status);
+        if (found == statuses.end()) return std::nullopt;
+        return statusTimes[static_cast<std::size_t>(found - statuses.begin())] - since;
+    }
+
     std::string lastLine() const {
         const auto& report = bridge->diagnostics();
         return report.substr(report.rfind('\n') + 1);
@@ -165,6 +173,7 @@ public:
     // Every change of the status, and the diagnostics as they were at that moment.
     std::vector<std::string> statuses;
     std::vector<std::string> reports;
+    std::vector<MainExecutor::TimePoint> statusTimes;
     int notifications = 0;
     Observers::Token token;
 

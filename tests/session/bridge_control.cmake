@@ -1,3 +1,3 @@
 kelmora_test(session_bridge_control_test
-             SOURCES ${CMAKE_CURRENT_LIST_DIR}/BridgeStartTest.cpp
+             SOURCES ${CMAKE_CURRENT_LIST_DIR}/BridgeStartTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BridgeStopTest.cpp
              LIBS kelmora_session kelmora_session_test_support)

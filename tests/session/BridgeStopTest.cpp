@@ -1,0 +1,194 @@
+// Stopping, shutting down and the stream monitor's rules, against a fake speaker that never
+// fetches the stream; the monitor's seconds pass on the virtual clock.
+#include "tests/session/BridgeHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace kelmora;
+using namespace kelmora::testing;
+using namespace std::chrono_literals;
+
+TEST(BridgeStop, UnreachableSpeakerLeavesTheStopPendingUntilTheNextStart) {
+    BridgeHarness harness;
+    const std::string port = freePort();
+    const auto coordinator = harness.speaker.address();
+    harness.start(port);
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    const std::string uri = harness.speaker.state().currentURI;
+
+    harness.speaker.react("GetMediaInfo", FakeSpeaker::Reaction::fault(501, "Action Failed"));
+    harness.loop.run(harness.bridge->stop());
+    EXPECT_EQ(harness.bridge->status(), "Sonos-Stopp ausstehend");
+    EXPECT_EQ(harness.lastLine(), "Sonos-Stopp: GetMediaInfo auf " + coordinator + ": Sonos-Fehler 501 Action Failed");
+    EXPECT_FALSE(harness.bridge->active());
+    EXPECT_FALSE(harness.bridge->busy());
+    ASSERT_EQ(harness.bridge->pendingStops().count(coordinator), 1u);
+    EXPECT_EQ(harness.bridge->pendingStops().at(coordinator), uri);
+    EXPECT_TRUE(harness.speaker.requests("Stop").empty());
+
+    harness.speaker.clearReactions();
+    harness.speaker.clearRequests();
+    harness.start(port);
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    EXPECT_TRUE(harness.sawStatus("Sonos-Stream wird freigegeben …"));
+    const auto stops = harness.speaker.requests("Stop");
+    const auto handovers = harness.speaker.requests("SetAVTransportURI");
+    ASSERT_EQ(stops.size(), 1u);
+    ASSERT_FALSE(handovers.empty());
+    EXPECT_LT(stops.front().arrival, handovers.back().arrival);
+    EXPECT_NE(harness.speaker.state().currentURI, uri);
+    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+}
+
+TEST(BridgeStop, AnotherSourceOnTheSpeakerIsLeftPlaying) {
+    BridgeHarness harness;
+    harness.start(freePort());
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    const std::string other = "x-sonos-spotify:spotify%3atrack%3a4uLU6hMCjMI75M1A2tKUQC";
+    harness.speaker.setCurrentURI(other);
+    harness.speaker.setTransportState("PLAYING");
+    harness.speaker.clearRequests();
+
+    harness.loop.run(harness.bridge->stop());
+    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.speaker.requests("GetMediaInfo").size(), 1u);
+    EXPECT_TRUE(harness.speaker.requests("Stop").empty());
+    EXPECT_TRUE(harness.speaker.requests("SetAVTransportURI").empty());
+    EXPECT_EQ(harness.speaker.state().currentURI, other);
+    EXPECT_EQ(harness.speaker.state().transportState, "PLAYING");
+    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+}
+
+TEST(BridgeStop, SecondStopWhileTheFirstRunsIsIgnored) {
+    BridgeHarness harness;
+    harness.start(freePort());
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    harness.speaker.clearRequests();
+    Job first = spawn(harness.loop, harness.bridge->stop());
+    Job second = spawn(harness.loop, harness.bridge->stop());
+    EXPECT_TRUE(second.isDone());
+    ASSERT_TRUE(harness.loop.runUntil([&] { return first.isDone(); }));
+    EXPECT_EQ(std::count(harness.statuses.begin(), harness.statuses.end(), "Stream wird beendet …"), 1);
+    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.speaker.requests("Stop").size(), 1u);
+    // A third one after the end finds no stream.
+    const int before = harness.notifications;
+    harness.loop.run(harness.bridge->stop());
+    EXPECT_EQ(harness.notifications, before);
+}
+
+TEST(BridgeStop, ShutdownDuringAStreamEndsIdleWithTheListenerClosed) {
+    BridgeHarness harness;
+    const std::string port = freePort();
+    harness.start(port);
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+
+    harness.loop.run(harness.bridge->shutdown());
+    EXPECT_FALSE(harness.bridge->active());
+    EXPECT_FALSE(harness.bridge->busy());
+    EXPECT_EQ(harness.bridge->listener(), nullptr);
+    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.speaker.state().currentURI, "");  // released on the speaker as well
+    EXPECT_NO_THROW(BoundPort("127.0.0.1", true, static_cast<std::uint16_t>(std::stoi(port))));
+
+    // Once more, with nothing left: only the busy flag goes up and down.
+    const int before = harness.notifications;
+    harness.loop.run(harness.bridge->shutdown());
+    EXPECT_EQ(harness.notifications, before + 2);
+    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+}
+
+TEST(BridgeMonitor, NothingCapturedAsksForSystemAudioUntilTheWatchdogEndsTheStream) {
+    BridgeHarness harness({.level = 0});
+    const auto begin = harness.loop.now();
+    harness.start(freePort());
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+
+    ASSERT_TRUE(harness.loop.runUntil([&] { return harness.bridge->status() == "Warte auf Systemaudio"; }));
+    const auto waited = harness.loop.now() - begin;
+    EXPECT_GT(waited, 4s);
+    EXPECT_LE(waited, 5s + 100ms);
+    const std::string hint = "\nTon am Mac starten und Aufnahmeberechtigung prüfen.";
+    const auto& report = harness.bridge->diagnostics();
+    ASSERT_GT(report.size(), hint.size());
+    EXPECT_EQ(report.substr(report.size() - hint.size()), hint);
+    EXPECT_NE(report.find("\nTap: 48000 Hz, 0 PCM-Frames\n"), std::string::npos) << report;
+
+    // Missing audio outranks the missing listener.
+    harness.loop.runFor(10s);
+    EXPECT_EQ(harness.bridge->status(), "Warte auf Systemaudio");
+    EXPECT_FALSE(harness.sawStatus("Kein aktiver Streamabruf"));
+
+    ASSERT_TRUE(harness.loop.runUntil([&] { return !harness.bridge->active(); }));
+    EXPECT_EQ(harness.bridge->status(), "Stream wegen fehlender Übertragung beendet");
+}
+
+TEST(BridgeMonitor, SpeakerThatNeverFetchesIsReportedAfter6AndStoppedAfter30Seconds) {
+    BridgeHarness harness;
+    const auto begin = harness.loop.now();
+    const std::string port = freePort();
+    harness.start(port);
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    // The tone has to reach the ring before the virtual seconds run.
+    std::this_thread::sleep_for(200ms);
+
+    ASSERT_TRUE(harness.loop.runUntil([&] { return harness.bridge->status() == "Kein aktiver Streamabruf"; }));
+    const auto noFetch = harness.loop.now() - begin;
+    EXPECT_GT(noFetch, 6s);
+    EXPECT_LE(noFetch, 7s + 100ms);
+    const auto report = harness.bridge->diagnostics();
+    const std::string hint = "\nPrüfe Sonos → Mac auf TCP " + port + " und den Gruppenzustand.";
+    ASSERT_GT(report.size(), hint.size());
+    EXPECT_EQ(report.substr(report.size() - hint.size()), hint);
+    EXPECT_FALSE(harness.sawStatus("Warte auf Systemaudio"));
+
+    ASSERT_TRUE(harness.loop.runUntil([&] { return !harness.bridge->active(); }));
+    const auto ended = harness.timeOf("Stream wegen fehlender Übertragung beendet", begin);
+    ASSERT_TRUE(ended) << harness.bridge->status();
+    EXPECT_GT(*ended, 30s);
+    EXPECT_LE(*ended, 32s);
+    EXPECT_EQ(harness.bridge->status(), "Stream wegen fehlender Übertragung beendet");
+    EXPECT_TRUE(harness.sawStatus("Stream wird beendet …"));
+    EXPECT_FALSE(harness.bridge->busy());
+    EXPECT_EQ(harness.speaker.state().currentURI, "");  // the monitor's stop released the speaker
+    EXPECT_NE(harness.bridge->listener(), nullptr);     // kept for the next start
+}
+
+TEST(BridgeMonitor, StopWhileAPassWaitsForTheTransportStateKeepsTheStopStatus) {
+    BridgeHarness harness;
+    harness.speaker.react("GetTransportInfo", FakeSpeaker::Reaction::normal().after(300ms));
+    harness.start(freePort());
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    // The first pass asks at once and is still waiting for the answer.
+    for (int wait = 0; wait < 500 && harness.speaker.requests("GetTransportInfo").empty(); ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(harness.speaker.requests("GetTransportInfo").size(), 1u);
+
+    harness.loop.run(harness.bridge->stop());
+    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    const auto report = harness.bridge->diagnostics();
+    const auto queries = harness.speaker.requests("GetTransportInfo").size();  // with the release's
+    harness.loop.runFor(40s);
+    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.bridge->diagnostics(), report);
+    EXPECT_EQ(harness.speaker.requests("GetTransportInfo").size(), queries);
+}
+
+// ffmpeg that ends at once: its issue is there by the monitor's very first pass.
+TEST(BridgeMonitor, EncoderThatFailsRightAwayStopsTheStream) {
+    BridgeHarness harness({.clock = TestLoop::ClockKind::Real, .ffmpeg = "/bin/false"});
+    harness.start(freePort(), AudioFormat::mp3);
+    ASSERT_TRUE(harness.loop.runUntil([&] { return !harness.bridge->active(); }, 10s))
+        << harness.bridge->status() << "\n"
+        << harness.bridge->diagnostics();
+    EXPECT_EQ(harness.bridge->status(), "Encoder ausgefallen");
+    EXPECT_FALSE(harness.bridge->busy());
+    // Whichever the encoder saw first: the child's end or the pipe it could no longer write to.
+    EXPECT_TRUE(harness.lastLine() == "FFmpeg beendet (Status 1)." ||
+                harness.lastLine() == "PCM konnte nicht an FFmpeg übergeben werden.")
+        << harness.bridge->diagnostics();
+    EXPECT_EQ(harness.speaker.state().currentURI, "");
+}
