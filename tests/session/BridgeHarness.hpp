@@ -7,6 +7,7 @@
 #include "protocol/SonosError.hpp"
 #include "runtime/TestLoop.hpp"
 #include "session/Bridge.hpp"
+#include "tests/session/FreePort.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
 #include "tests/support/FakeSpeaker.hpp"
 
@@ -57,11 +58,6 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// A port that was free a moment ago.
-inline std::string freePort(const std::string& address = "127.0.0.1") {
-    return BoundPort(address).text();
-}
-
 // One zone group; the first speaker is its coordinator.
 inline std::string topologyOf(const std::vector<const FakeSpeaker*>& members) {
     std::string xml = "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_0\" ID=\"RINCON_0:1\">";
@@ -87,7 +83,7 @@ public:
         speaker.setTopology(topologyOf({&speaker}));
         Bridge::Environment environment;
         environment.makeCapture = [this, options](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
-            ++captures;
+            captures.push_back({muteLocal, bufferMS, captureCurrentProcess});
             ToneCaptureBackend::Settings settings;
             settings.sampleRate = options.sampleRate;
             settings.level = options.level;
@@ -131,8 +127,9 @@ public:
     BridgeHarness(const BridgeHarness&) = delete;
     BridgeHarness& operator=(const BridgeHarness&) = delete;
 
-    void start(const std::string& port, AudioFormat format = AudioFormat::wav, const std::string& override = "") {
-        loop.run(bridge->start(speaker.address(), override, port, 150, false, format));
+    void start(const std::string& port, AudioFormat format = AudioFormat::wav, const std::string& override = "",
+               int bufferMS = 150, bool muteLocal = false) {
+        loop.run(bridge->start(speaker.address(), override, port, bufferMS, muteLocal, format));
     }
 
     bool sawStatus(const std::string& status) const {
@@ -168,7 +165,14 @@ public:
     const TestLoop::ClockKind clock;
     TestLoop loop;
     FakeSpeaker speaker;
-    int captures = 0;
+    // The arguments of every capture the controller made.
+    struct CaptureCall {
+        bool muteLocal;
+        int bufferMS;
+        bool captureCurrentProcess;
+        bool operator==(const CaptureCall&) const = default;
+    };
+    std::vector<CaptureCall> captures;
     std::shared_ptr<Bridge> bridge;
     // Every change of the status, and the diagnostics as they were at that moment.
     std::vector<std::string> statuses;

@@ -57,7 +57,7 @@ TEST(BridgeStart, PortTextsOutsideTheRangeFailWithThePortMessageAlone) {
         EXPECT_FALSE(harness.bridge->active());
     }
     EXPECT_TRUE(harness.speaker.requests().empty());
-    EXPECT_EQ(harness.captures, 0);
+    EXPECT_TRUE(harness.captures.empty());
 }
 
 // Bound on the fake speaker's own address: no other test process uses these ports there.
@@ -81,17 +81,17 @@ TEST(BridgeStart, LowestAndHighestPortStartAStream) {
 
 TEST(BridgeStart, Mp3WithoutFFmpegFailsBeforeAnyRequest) {
     BridgeHarness harness({.ffmpeg = std::nullopt});
-    harness.start(freePort(), AudioFormat::mp3);
+    harness.start(freePortText(), AudioFormat::mp3);
     EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
     EXPECT_EQ(harness.bridge->diagnostics(), noFFmpeg);
     EXPECT_TRUE(harness.speaker.requests().empty());
-    EXPECT_EQ(harness.captures, 0);
+    EXPECT_TRUE(harness.captures.empty());
     EXPECT_FALSE(harness.bridge->busy());
 }
 
 TEST(BridgeStart, RateOtherThan44Or48KilohertzFailsWavAndFlacButNotMp3) {
     BridgeHarness harness({.sampleRate = 96000});
-    const std::string port = freePort();
+    const std::string port = freePortText();
     for (const AudioFormat format : {AudioFormat(AudioFormat::wav), AudioFormat(AudioFormat::flac)}) {
         SCOPED_TRACE(format.label());
         harness.start(port, format);
@@ -113,7 +113,7 @@ TEST(BridgeStart, RateOtherThan44Or48KilohertzFailsWavAndFlacButNotMp3) {
 
 TEST(BridgeStart, SameAddressAndPortReuseTheListenerAndAnotherPortBindsAnew) {
     BridgeHarness harness;
-    const std::string first = freePort();
+    const std::string first = freePortText();
     harness.start(first);
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
     const auto kept = harness.bridge->listener();
@@ -125,7 +125,7 @@ TEST(BridgeStart, SameAddressAndPortReuseTheListenerAndAnotherPortBindsAnew) {
     EXPECT_EQ(harness.bridge->listener(), kept);
     harness.loop.run(harness.bridge->stop());
 
-    const std::string second = freePort();
+    const std::string second = freePortText();
     harness.start(second);
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
     ASSERT_NE(harness.bridge->listener(), kept);
@@ -150,7 +150,7 @@ TEST(BridgeStart, OccupiedPortReportsPortInUse) {
 
 TEST(BridgeStart, OwnStreamLeftOnTheCoordinatorIsStoppedFirst) {
     BridgeHarness harness;
-    const std::string port = freePort();
+    const std::string port = freePortText();
     const std::string stale = staleURI(port);
     harness.speaker.setCurrentURI(stale);
     harness.speaker.setTransportState("PLAYING");
@@ -173,7 +173,7 @@ TEST(BridgeStart, OwnStreamLeftOnTheCoordinatorIsStoppedFirst) {
 
 TEST(BridgeStart, StaleStreamThatWillNotGoAwayIsReportedAndTheStartGoesOn) {
     BridgeHarness harness;
-    const std::string port = freePort();
+    const std::string port = freePortText();
     harness.speaker.setCurrentURI(staleURI(port));
     harness.speaker.setTransportState("PLAYING");
     harness.speaker.react("Stop", FakeSpeaker::Reaction::fault(701, "Transition not available"));
@@ -198,16 +198,18 @@ TEST(BridgeStart, PlayErrorWhileTheSpeakerAlreadyTransitionsCountsAsStarted) {
     BridgeHarness harness;
     harness.speaker.react("Play", FakeSpeaker::Reaction::fault(701).changing(
                                       [](FakeSpeaker::State& state) { state.transportState = "TRANSITIONING"; }));
-    harness.start(freePort());
+    harness.start(freePortText(), AudioFormat::wav, "", 400, true);
     EXPECT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
     EXPECT_EQ(harness.bridge->status(), "Warte auf Sonos-Streamabruf …");
     EXPECT_FALSE(harness.bridge->busy());
+    // The user's buffer and muting reach the capture, which leaves our own sounds out.
+    EXPECT_EQ(harness.captures, (std::vector<BridgeHarness::CaptureCall>{{true, 400, false}}));
 }
 
 TEST(BridgeStart, PlayThatFailsForGoodIsCleanedUpOnTheSpeaker) {
     BridgeHarness harness;
     harness.speaker.react("Play", FakeSpeaker::Reaction::fault(701, "Transition not available"));
-    harness.start(freePort());
+    harness.start(freePortText());
 
     EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
     EXPECT_FALSE(harness.bridge->active());
@@ -233,7 +235,7 @@ TEST(BridgeStart, UnconfirmedCleanUpIsRetriedByTheNextStart) {
     harness.speaker.react("Stop", FakeSpeaker::Reaction::fault(701));
     harness.speaker.reactOnce("SetAVTransportURI", FakeSpeaker::Reaction::normal());
     harness.speaker.reactOnce("SetAVTransportURI", FakeSpeaker::Reaction::fault(701));
-    harness.start(freePort());
+    harness.start(freePortText());
 
     EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
     const std::string uri = harness.speaker.state().currentURI;
@@ -250,7 +252,7 @@ TEST(BridgeStart, UnconfirmedCleanUpIsRetriedByTheNextStart) {
     harness.speaker.clearReactions();
     harness.speaker.clearRequests();
     harness.statuses.clear();
-    harness.start(freePort());
+    harness.start(freePortText());
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
     EXPECT_TRUE(harness.sawStatus("Sonos-Stream wird freigegeben …"));
     const auto actions = harness.actions();
@@ -262,7 +264,7 @@ TEST(BridgeStart, UnconfirmedCleanUpIsRetriedByTheNextStart) {
 // On the real clock: the volume read's own delay has to pass while the start waits.
 TEST(BridgeExclusion, OperationsRefusedWhileBusyLeaveEverythingAsItIs) {
     BridgeHarness harness({.clock = TestLoop::ClockKind::Real});
-    const std::string port = freePort();
+    const std::string port = freePortText();
     // The resolve of the start waits; the volume read's resolve does not.
     harness.speaker.reactOnce("GetZoneGroupState", FakeSpeaker::Reaction::normal().after(1000ms));
     Job starting =

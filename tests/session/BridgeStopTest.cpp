@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 TEST(BridgeStop, UnreachableSpeakerLeavesTheStopPendingUntilTheNextStart) {
     BridgeHarness harness;
-    const std::string port = freePort();
+    const std::string port = freePortText();
     const auto coordinator = harness.speaker.address();
     harness.start(port);
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
@@ -44,7 +44,7 @@ TEST(BridgeStop, UnreachableSpeakerLeavesTheStopPendingUntilTheNextStart) {
 
 TEST(BridgeStop, AnotherSourceOnTheSpeakerIsLeftPlaying) {
     BridgeHarness harness;
-    harness.start(freePort());
+    harness.start(freePortText());
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
     const std::string other = "x-sonos-spotify:spotify%3atrack%3a4uLU6hMCjMI75M1A2tKUQC";
     harness.speaker.setCurrentURI(other);
@@ -63,7 +63,7 @@ TEST(BridgeStop, AnotherSourceOnTheSpeakerIsLeftPlaying) {
 
 TEST(BridgeStop, SecondStopWhileTheFirstRunsIsIgnored) {
     BridgeHarness harness;
-    harness.start(freePort());
+    harness.start(freePortText());
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
     harness.speaker.clearRequests();
     Job first = spawn(harness.loop, harness.bridge->stop());
@@ -81,7 +81,7 @@ TEST(BridgeStop, SecondStopWhileTheFirstRunsIsIgnored) {
 
 TEST(BridgeStop, ShutdownDuringAStreamEndsIdleWithTheListenerClosed) {
     BridgeHarness harness;
-    const std::string port = freePort();
+    const std::string port = freePortText();
     harness.start(port);
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
 
@@ -103,7 +103,7 @@ TEST(BridgeStop, ShutdownDuringAStreamEndsIdleWithTheListenerClosed) {
 TEST(BridgeMonitor, NothingCapturedAsksForSystemAudioUntilTheWatchdogEndsTheStream) {
     BridgeHarness harness({.level = 0});
     const auto begin = harness.loop.now();
-    harness.start(freePort());
+    harness.start(freePortText());
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
 
     ASSERT_TRUE(harness.loop.runUntil([&] { return harness.bridge->status() == "Warte auf Systemaudio"; }));
@@ -128,7 +128,7 @@ TEST(BridgeMonitor, NothingCapturedAsksForSystemAudioUntilTheWatchdogEndsTheStre
 TEST(BridgeMonitor, SpeakerThatNeverFetchesIsReportedAfter6AndStoppedAfter30Seconds) {
     BridgeHarness harness;
     const auto begin = harness.loop.now();
-    const std::string port = freePort();
+    const std::string port = freePortText();
     harness.start(port);
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
     // The tone has to reach the ring before the virtual seconds run.
@@ -159,7 +159,7 @@ TEST(BridgeMonitor, SpeakerThatNeverFetchesIsReportedAfter6AndStoppedAfter30Seco
 TEST(BridgeMonitor, StopWhileAPassWaitsForTheTransportStateKeepsTheStopStatus) {
     BridgeHarness harness;
     harness.speaker.react("GetTransportInfo", FakeSpeaker::Reaction::normal().after(300ms));
-    harness.start(freePort());
+    harness.start(freePortText());
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
     // The first pass asks at once and is still waiting for the answer.
     for (int wait = 0; wait < 500 && harness.speaker.requests("GetTransportInfo").empty(); ++wait) {
@@ -180,7 +180,7 @@ TEST(BridgeMonitor, StopWhileAPassWaitsForTheTransportStateKeepsTheStopStatus) {
 // ffmpeg that ends at once: its issue is there by the monitor's very first pass.
 TEST(BridgeMonitor, EncoderThatFailsRightAwayStopsTheStream) {
     BridgeHarness harness({.clock = TestLoop::ClockKind::Real, .ffmpeg = "/bin/false"});
-    harness.start(freePort(), AudioFormat::mp3);
+    harness.start(freePortText(), AudioFormat::mp3);
     ASSERT_TRUE(harness.loop.runUntil([&] { return !harness.bridge->active(); }, 10s))
         << harness.bridge->status() << "\n"
         << harness.bridge->diagnostics();
