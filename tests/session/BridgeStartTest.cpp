@@ -132,6 +132,15 @@ TEST(BridgeStart, SameAddressAndPortReuseTheListenerAndAnotherPortBindsAnew) {
     EXPECT_EQ(harness.bridge->listener()->port(), std::stoi(second));
     // The old listener let go of its port.
     EXPECT_NO_THROW(BoundPort("127.0.0.1", true, static_cast<std::uint16_t>(std::stoi(first))));
+    const auto third = harness.bridge->listener();
+    harness.loop.run(harness.bridge->stop());
+
+    // Same port, another advertised address.
+    harness.start(second, AudioFormat::wav, harness.speaker.address());
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_NE(harness.bridge->listener(), third);
+    EXPECT_EQ(harness.bridge->listener()->address(), harness.speaker.address());
+    EXPECT_NO_THROW(BoundPort("127.0.0.1", true, static_cast<std::uint16_t>(std::stoi(second))));
 }
 
 TEST(BridgeStart, OccupiedPortReportsPortInUse) {
@@ -222,7 +231,11 @@ TEST(BridgeStart, PlayThatFailsForGoodIsCleanedUpOnTheSpeaker) {
     EXPECT_LT(indexOf(actions, "Stop", play), actions.size());
     EXPECT_EQ(harness.speaker.state().currentURI, "");  // released
     EXPECT_TRUE(harness.bridge->pendingStops().empty());
-    EXPECT_NE(harness.bridge->listener(), nullptr);  // kept for the next start
+    // The listener is kept for the next start, without the failed start's session.
+    const auto listener = harness.bridge->listener();
+    ASSERT_NE(listener, nullptr);
+    EXPECT_NO_THROW(listener->openStream(AudioFormat::wav, 48000, {}));
+    listener->endStream();
 }
 
 TEST(BridgeStart, UnconfirmedCleanUpIsRetriedByTheNextStart) {
@@ -266,7 +279,7 @@ TEST(BridgeExclusion, OperationsRefusedWhileBusyLeaveEverythingAsItIs) {
     BridgeHarness harness({.clock = TestLoop::ClockKind::Real});
     const std::string port = freePortText();
     // The resolve of the start waits; the volume read's resolve does not.
-    harness.speaker.reactOnce("GetZoneGroupState", FakeSpeaker::Reaction::normal().after(1000ms));
+    harness.speaker.reactOnce("GetZoneGroupState", FakeSpeaker::Reaction::normal().after(1500ms));
     Job starting =
         spawn(harness.loop, harness.bridge->start(harness.speaker.address(), "", port, 150, false, AudioFormat::wav));
     ASSERT_TRUE(harness.bridge->busy());
@@ -289,7 +302,7 @@ TEST(BridgeExclusion, OperationsRefusedWhileBusyLeaveEverythingAsItIs) {
     EXPECT_EQ(streamHandovers(harness.speaker).size(), 1u);
 
     // A start while a stop waits for the speaker.
-    harness.speaker.reactOnce("GetMediaInfo", FakeSpeaker::Reaction::normal().after(1000ms));
+    harness.speaker.reactOnce("GetMediaInfo", FakeSpeaker::Reaction::normal().after(1500ms));
     Job stoppingNow = spawn(harness.loop, harness.bridge->stop());
     ASSERT_EQ(harness.bridge->status(), "Stream wird beendet …");
     before = harness.notifications;

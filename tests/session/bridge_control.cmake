@@ -3,4 +3,5 @@ kelmora_test(session_bridge_control_test
                      ${CMAKE_CURRENT_LIST_DIR}/BridgeStopTest.cpp
                      ${CMAKE_CURRENT_LIST_DIR}/BridgeVolumeTest.cpp
                      ${CMAKE_CURRENT_LIST_DIR}/BridgeChecksTest.cpp
-             LIBS kelmora_session kelmora_session_test_support)
+             LIBS kelmora_session kelmora_session_test_support
+             LABELS tsan)
