@@ -156,7 +156,7 @@ TEST(BridgeVolume, TargetThatIsNoAddressClearsTheFieldsWithoutSpinnerOrError) {
     const auto token = harness.bridge->observe([&] { spinner = spinner || harness.bridge->loadingVolume(); });
     const auto requests = harness.speaker.requests().size();
 
-    for (const std::string target : {"wohnzimmer", "192.168.1", ""}) {
+    for (const std::string target : {"wohnzimmer", "127.0.0.256", ""}) {
         SCOPED_TRACE("target '" + target + "'");
         readVolume(harness, target);
         EXPECT_EQ(harness.bridge->volumeTarget(), target);
