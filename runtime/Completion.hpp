@@ -92,7 +92,9 @@ private:
 };
 
 // Awaits an operation that completes on another thread and resumes the coroutine on the main
-// executor. `start` begins the operation with a Resolver and returns how to abort it (may be
+// executor. g++ 12 may destroy a temporary in a co_await expression twice: when `start`
+// captures anything that owns memory (shared_ptr, weak_ptr, strings), build the Completion as a
+// named local and await that. `start` begins the operation with a Resolver and returns how to abort it (may be
 // empty); the abort runs on the main thread when the job is cancelled during the wait, and the
 // wait then ends at once with Cancelled.
 template <class T> class Completion {
