@@ -37,6 +37,17 @@ FLACEncoder::FLACEncoder(std::shared_ptr<const FLACLibrary> library, int sampleR
     }
 }
 
+// Member by member in release order: the replaced encoder is deleted while its buffer and its
+// library (perhaps held by nobody else) are still there.
+FLACEncoder& FLACEncoder::operator=(FLACEncoder&& other) noexcept {
+    if (this != &other) {
+        encoder_ = std::move(other.encoder_);
+        bytes_ = std::move(other.bytes_);
+        library_ = std::move(other.library_);
+    }
+    return *this;
+}
+
 std::vector<std::uint8_t> FLACEncoder::takeBytes() {
     return std::exchange(*bytes_, {});
 }

@@ -22,7 +22,7 @@ public:
     FLACEncoder(const FLACEncoder&) = delete;
     FLACEncoder& operator=(const FLACEncoder&) = delete;
     FLACEncoder(FLACEncoder&&) noexcept = default;
-    FLACEncoder& operator=(FLACEncoder&&) noexcept = default;
+    FLACEncoder& operator=(FLACEncoder&& other) noexcept;
 
     // Everything collected so far; afterwards nothing is collected.
     std::vector<std::uint8_t> takeBytes();

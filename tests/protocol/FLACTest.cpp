@@ -162,6 +162,20 @@ TEST(FLACEncoder, RealDecoderRestoresTheSamplesExactly) {
     }
 }
 
+// The replaced encoder is deleted through its own library, which must still be loaded then,
+// even when that encoder held the last reference to it.
+TEST(FLACEncoder, MoveAssignmentDeletesTheReplacedEncoderBeforeItsLibrary) {
+    FLACEncoder target(std::make_shared<const FLACLibrary>(FAKE_FLAC_COMPLETE), 48000);
+    FLACEncoder source(systemLibrary(), 44100);
+    const Bytes sourceHeader = source.takeBytes();
+    target = std::move(source);
+
+    const auto samples = sine(100, 44100);
+    EXPECT_TRUE(target.encode(samples.data(), 100).empty());
+    FLACEncoder fresh(systemLibrary(), 44100);
+    EXPECT_EQ(fresh.takeBytes(), sourceHeader);
+}
+
 TEST(FLACEncoder, UnsupportedRatesAreRefused) {
     for (int rate : {96000, 22050, 0, -48000}) {
         EXPECT_EQ(messageOf([&] { FLACEncoder(systemLibrary(), rate); }), "FLAC-Encoder konnte nicht angelegt werden.")
