@@ -29,6 +29,13 @@ public:
             throw std::system_error(error, std::generic_category(), "posix_spawn_file_actions_adddup2");
         }
     }
+    // Closes every descriptor from `first` on in the child: other parts of the process (the
+    // stream server's sockets, the HTTP client's) open theirs without close-on-exec.
+    void closeFrom(int first) {
+        if (const int error = posix_spawn_file_actions_addclosefrom_np(&actions_, first)) {
+            throw std::system_error(error, std::generic_category(), "posix_spawn_file_actions_addclosefrom_np");
+        }
+    }
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
 private:
@@ -86,6 +93,7 @@ ChildProcess ChildProcess::spawn(const std::string& executable, const std::vecto
     actions.moveOnto(streams.input, STDIN_FILENO);
     actions.moveOnto(streams.output, STDOUT_FILENO);
     actions.moveOnto(streams.error, STDERR_FILENO);
+    actions.closeFrom(STDERR_FILENO + 1);
     SpawnAttributes attributes;
     attributes.resetSignals();
 

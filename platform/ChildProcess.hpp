@@ -27,7 +27,8 @@ public:
     ChildProcess() = default;
     // Runs `executable` (a path; the search path is never consulted) with `arguments` after the
     // program name, in this process's environment, with every signal unblocked and SIGPIPE at
-    // its default action. Throws std::system_error with the launch's errno when it fails.
+    // its default action, and with no descriptor of this process besides the three streams.
+    // Throws std::system_error with the launch's errno when it fails.
     static ChildProcess spawn(const std::string& executable, const std::vector<std::string>& arguments,
                               StandardStreams streams);
     ~ChildProcess();

@@ -69,6 +69,24 @@ TEST(ChildProcessTest, ConnectsTheThreeStandardStreamsAndNoOtherPipeEnd) {
     EXPECT_EQ(std::string(buffer, err.count), "err\n");
 }
 
+TEST(ChildProcessTest, DescriptorsOpenedWithoutCloseOnExecStayWithTheParent) {
+    // Other parts of the process (sockets of the stream server, the HTTP client) may hold
+    // descriptors without close-on-exec; none of them may reach the child.
+    Streams streams;
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_NE(inheritable, -1);
+    ChildProcess child = ChildProcess::spawn(
+        "/bin/sh", {"-c", "[ -e /proc/$$/fd/" + std::to_string(inheritable) + " ] && echo leak; echo done"},
+        streams.child());
+    ::close(inheritable);
+    streams.output.writeEnd.close();
+    child.reapWithin(10s);
+    EXPECT_EQ(child.reap(), 0);
+    char buffer[64];
+    const auto out = streams.output.readEnd.readSome(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, out.count), "done\n");
+}
+
 TEST(ChildProcessTest, ALaunchFailureIsTheSystemError) {
     Streams streams;
     try {
