@@ -13,11 +13,12 @@ std::optional<CurlUrl> CurlUrl::parse(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return std::nullopt;
     std::unique_ptr<Curl_URL, Release> handle(curl_url());
     if (!handle) return std::nullopt;
-    const std::string terminated(text);
-    if (curl_url_set(handle.get(), CURLUPART_URL, terminated.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    std::string terminated(text);
+    if (curl_url_set(handle.get(), CURLUPART_URL, terminated.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) !=
+        CURLUE_OK) {
         return std::nullopt;
     }
-    return CurlUrl(std::move(handle));
+    return CurlUrl(std::move(handle), std::move(terminated));
 }
 
 std::optional<std::string> CurlUrl::part(int which) const {
@@ -33,7 +34,19 @@ std::optional<std::string> CurlUrl::scheme() const {
     return part(CURLUPART_SCHEME);
 }
 std::optional<std::string> CurlUrl::host() const {
-    return part(CURLUPART_HOST);
+    auto host = part(CURLUPART_HOST);
+    if (!host) return std::nullopt;
+    // The authority as written: after "scheme://", up to the path, query or fragment, without
+    // the user part. The host curl reports must open it, followed by nothing or the port.
+    const auto start = text_.find("://");
+    if (start == std::string::npos) return std::nullopt;
+    std::string_view authority(text_);
+    authority.remove_prefix(start + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (!authority.starts_with(*host)) return std::nullopt;
+    if (authority.size() != host->size() && authority[host->size()] != ':') return std::nullopt;
+    return host;
 }
 std::optional<std::string> CurlUrl::port() const {
     return part(CURLUPART_PORT);

@@ -10,8 +10,10 @@ struct Curl_URL;
 namespace kelmora {
 
 // A parsed URL (curl's URL API). Parts are returned as written in the URL, without
-// percent-decoding; a part the URL does not have is absent. Any scheme is accepted.
-// Values may be used on any thread, one thread at a time.
+// percent-decoding (only the scheme comes in lower case); a part the URL does not have is
+// absent. curl rewrites some hosts (octal, hexadecimal or single-number IPv4 forms, percent
+// escapes): such a host is absent too, since it no longer names what the text says. Any
+// scheme is accepted. Values may be used on any thread, one thread at a time.
 class CurlUrl {
 public:
     // Absent when the text is not a URL.
@@ -36,10 +38,12 @@ private:
     struct Release {
         void operator()(Curl_URL* handle) const noexcept;
     };
-    explicit CurlUrl(std::unique_ptr<Curl_URL, Release> handle) : handle_(std::move(handle)) {}
+    CurlUrl(std::unique_ptr<Curl_URL, Release> handle, std::string text)
+        : handle_(std::move(handle)), text_(std::move(text)) {}
     std::optional<std::string> part(int which) const;
 
     std::unique_ptr<Curl_URL, Release> handle_;
+    std::string text_;  // as given to parse()
 };
 
 }  // namespace kelmora

@@ -26,6 +26,21 @@ TEST(CurlUrl, GivesThePartsAUrlHas) {
     EXPECT_FALSE(plain->user());
 }
 
+// curl rewrites some hosts (octal and hexadecimal IPv4 forms, percent escapes) and tidies
+// dot segments; a part that would no longer read as written must not pass for it.
+TEST(CurlUrl, HostAndPathOnlyAsWritten) {
+    for (const char* text :
+         {"http://192.168.001.020:1400/x", "http://0x7f.1:1400/x", "http://3232235796:1400/x", "http://h%41:1400/x"}) {
+        const auto url = CurlUrl::parse(text);
+        ASSERT_TRUE(url) << text;
+        EXPECT_FALSE(url->host()) << text << " gave " << url->host().value_or("");
+    }
+    const auto dots = CurlUrl::parse("http://h:1400/a/../b/./c");
+    ASSERT_TRUE(dots);
+    EXPECT_EQ(dots->host(), "h");
+    EXPECT_EQ(dots->path(), "/a/../b/./c");
+}
+
 TEST(CurlUrl, RejectsTextThatIsNoUrl) {
     for (const char* text : {"", "no url", "192.168.1.20:1400/x", "http://"}) {
         EXPECT_FALSE(CurlUrl::parse(text)) << text;

@@ -100,6 +100,8 @@ TEST(StreamUri, RecognisesOnlyThisApplicationsStreamsOnHostAndPort) {
         {base + streamId + "/live.flac#f", false},
         {"http://u:p@192.168.1.5:8765/" + streamId + "/live.flac", false},
         {base + "a/" + streamId + "/live.flac", false},
+        {base + "a/../" + streamId + "/live.flac", false},
+        {"http://192.168.001.005:8765/" + streamId + "/live.flac", false},
         {base + "0f8fad5b-d9cb-469f-a165-70867728950/live.flac", false},
         {base + "live.flac", false},
         {"x-sonos-spotify:spotify%3atrack", false},

@@ -119,6 +119,10 @@ TEST(SonosTopology, GroupsThatCannotResolve) {
         zoneGroups(group("RINCON_Z", "<ZoneGroupMember UUID=\"RINCON_Z\" Location=\"not a url\"/>" +
                                          member("RINCON_A", "192.168.1.20"))));
     expectNoCoordinator([&] { noLocation.room("192.168.1.20", std::nullopt); }, "192.168.1.20");
+    // 020 would be read as octal 16: another host than the one written.
+    const SonosTopology octal(
+        zoneGroups(group("RINCON_Z", member("RINCON_Z", "192.168.1.020") + member("RINCON_A", "192.168.1.20"))));
+    expectNoCoordinator([&] { octal.room("192.168.1.20", std::nullopt); }, "192.168.1.20");
 
     expectNoCoordinator([&] { SonosTopology(zoneGroups(kitchen)).room("192.168.1.2", std::nullopt); }, "192.168.1.2");
 }
