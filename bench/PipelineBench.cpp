@@ -1,0 +1,122 @@
+// The whole streaming engine without a speaker: system capture from the desktop's sound server,
+// the encoder and the stream server on 127.0.0.1, for measuring CPU and latency from outside
+// (bench/measure_pipeline.py). Prints the stream URL on one line and streams until SIGTERM or
+// SIGINT.
+//
+//   bench_pipeline --format wav|flac|mp3 --port N
+//
+// Threads: everything here runs on the main thread; the capture and the stream queue bring
+// their own.
+#include "capture/SystemCapture.hpp"
+#include "encoding/Encoder.hpp"
+#include "platform/PipeSignal.hpp"
+#include "protocol/AudioFormat.hpp"
+#include "protocol/SonosError.hpp"
+#include "runtime/TestLoop.hpp"
+#include "server/SerialQueue.hpp"
+#include "server/StreamServer.hpp"
+#include "session/StreamServerSink.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelmora {
+namespace {
+
+constexpr int bufferMS = 150;
+
+struct Options {
+    AudioFormat format = AudioFormat::wav;
+    std::uint16_t port = 0;
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    bool havePort = false;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view name = argv[i];
+        const std::string_view value = argv[i + 1];
+        if (name == "--format") {
+            const auto format = AudioFormat::fromRawValue(value);
+            if (!format) return std::nullopt;
+            options.format = *format;
+        } else if (name == "--port") {
+            char* end = nullptr;
+            const long port = std::strtol(argv[i + 1], &end, 10);
+            if (*end != '\0' || port < 1 || port > 65535) return std::nullopt;
+            options.port = static_cast<std::uint16_t>(port);
+            havePort = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (argc % 2 == 0 || !havePort) return std::nullopt;
+    return options;
+}
+
+// Blocked before any thread exists, so that every thread inherits the mask and the signals
+// wait for the main thread's sigwait.
+sigset_t blockStopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+int stream(const Options& options, const sigset_t& stopSignals) {
+    TestLoop loop(TestLoop::ClockKind::Real);
+    SerialQueue queue("Kelmora.stream");
+    const std::optional<std::string> ffmpeg =
+        options.format == AudioFormat::mp3 ? std::optional<std::string>(Encoder::locate()) : std::nullopt;
+
+    SystemCapture capture(false, bufferMS, false);
+    auto server = loop.run(StreamServer::listen(queue, "127.0.0.1", options.port));
+    const std::string url = server->openStream(options.format, capture.sampleRate(), {"127.0.0.1"});
+    auto encoder = Encoder::create(queue, std::make_shared<StreamServerSink>(server), ffmpeg, capture.ring(),
+                                   capture.sampleRate(), bufferMS, options.format);
+    capture.start();
+    std::cout << url << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+
+    encoder->stop();
+    capture.close();
+    server->endStream();
+    loop.run(server->stop());
+    const auto issue = encoder->snapshot().issue;
+    if (issue) std::cerr << *issue << '\n';
+    return issue ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace kelmora
+
+int main(int argc, char** argv) {
+    kelmora::ignoreBrokenPipeSignal();
+    const sigset_t stopSignals = kelmora::blockStopSignals();
+    const auto options = kelmora::parse(argc, argv);
+    if (!options) {
+        std::cerr << "usage: bench_pipeline --format wav|flac|mp3 --port N\n";
+        return 2;
+    }
+    try {
+        return kelmora::stream(*options, stopSignals);
+    } catch (const kelmora::StreamServer::PortInUse& error) {
+        std::cerr << error.errorDescription() << '\n';
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+    }
+    return 1;
+}
