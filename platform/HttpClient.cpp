@@ -150,12 +150,13 @@ private:
     struct Transfer {
         Transfer(HttpRequest request, Resolver<HttpResponse> resolver)
             : request(std::move(request)), resolver(std::move(resolver)) {}
+        // The easy handle is declared last so that it goes first, before everything it points to.
         HttpRequest request;  // owns the body curl sends
         Resolver<HttpResponse> resolver;
-        CurlEasy easy;
         CurlSlist headers;
         std::string received;
         IdleWatch idle;
+        CurlEasy easy;
     };
 
     void run() {
