@@ -39,9 +39,13 @@ std::string StreamUri::normalized(std::string_view uri) {
 }
 
 bool StreamUri::isBridgeStream(std::string_view uri, std::string_view host, std::uint16_t port) {
-    const auto url = CurlUrl::parse(normalized(uri));
+    const auto text = normalized(uri);
+    const auto url = CurlUrl::parse(text);
     if (!url) return false;
-    if (url->scheme() != "http" || url->host() != host || url->port() != std::to_string(port)) return false;
+    // curl reports the scheme in lower case; ours is written that way.
+    if (!text.starts_with("http:") || url->scheme() != "http" || url->host() != host ||
+        url->port() != std::to_string(port))
+        return false;
     if (url->query() || url->fragment() || url->user() || url->password()) return false;
     const auto path = url->path();
     if (!path) return false;

@@ -94,6 +94,7 @@ TEST(StreamUri, RecognisesOnlyThisApplicationsStreamsOnHostAndPort) {
         {"http://192.168.1.6:8765/" + streamId + "/live.flac", false},
         {"http://192.168.1.5/" + streamId + "/live.flac", false},
         {"https://192.168.1.5:8765/" + streamId + "/live.flac", false},
+        {"HTTP://192.168.1.5:8765/" + streamId + "/live.flac", false},
         {base + streamId + "/live.ogg", false},
         {base + streamId + "/LIVE.flac", false},
         {base + streamId + "/live.flac?x=1", false},
