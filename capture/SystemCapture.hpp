@@ -33,7 +33,7 @@ public:
     int sampleRate() const noexcept { return sampleRate_; }
     audio_ring* ring() const noexcept { return ring_.get(); }
 
-    // The message of a failed sound-server call, or nothing for status 0.
+    // Throws the SonosError that words a failed sound-server call; status 0 passes.
     static void check(const std::string& operation, int status);
 
 private:
