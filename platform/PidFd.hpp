@@ -19,7 +19,6 @@ public:
     static PidFd open(pid_t pid);
 
     int get() const noexcept { return fd_.get(); }
-    bool isOpen() const noexcept { return fd_.isOpen(); }
     // Sends `signal`; false when the process is gone or it could not be sent.
     bool sendSignal(int signal) const noexcept;
     // Waits at most `limit` for the process to end; true when it has ended.

@@ -14,7 +14,6 @@ public:
     explicit PipeEnd(int fd) noexcept : fd_(fd) {}
 
     int get() const noexcept { return fd_.get(); }
-    bool isOpen() const noexcept { return fd_.isOpen(); }
     // Gives up ownership without closing.
     int release() noexcept { return fd_.release(); }
     // Closes now; errors of close(2) are of no use to anybody here and are ignored.
