@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct SoundServer {
     const char* name;
     const char* variable;
 };
+inline void PrintTo(const SoundServer& server, std::ostream* out) { *out << server.name; }
 
 // Runs each test on each private sound server, pointing libpulse at it; skips a server that
 // is not running. Derived fixtures return early from SetUp() when IsSkipped().
