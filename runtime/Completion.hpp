@@ -19,12 +19,14 @@ namespace detail {
 
 // The meeting point of one awaited operation and its waiting coroutine. Only the main thread
 // touches it; other threads reach it through MainExecutor::post.
-template <class T> struct CompletionSlot {
+template <class T>
+struct CompletionSlot {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
     std::coroutine_handle<> waiter;
     std::optional<Value> value;
     std::exception_ptr failure;
+    bool cancelled = false;  // the wait ends with Cancelled whatever the operation answers
     bool finished = false;
 
     // Called from a work item of its own, so resuming inline is safe.
@@ -34,7 +36,8 @@ template <class T> struct CompletionSlot {
     }
 };
 
-template <class T> using SlotPtr = std::shared_ptr<CompletionSlot<T>>;
+template <class T>
+using SlotPtr = std::shared_ptr<CompletionSlot<T>>;
 
 }  // namespace detail
 
@@ -43,7 +46,8 @@ template <class T> using SlotPtr = std::shared_ptr<CompletionSlot<T>>;
 // was cancelled or destroyed does nothing. If every copy is dropped unanswered, the waiter fails
 // with Cancelled, so a lost operation never hangs its job.
 // The executor must outlive every Resolver.
-template <class T> class Resolver {
+template <class T>
+class Resolver {
     using Slot = detail::CompletionSlot<T>;
     using Value = typename Slot::Value;
 
@@ -51,7 +55,8 @@ public:
     Resolver(detail::SlotPtr<T> slot, MainExecutor& executor)
         : answer_(std::make_shared<Answer>(std::move(slot), executor)) {}
 
-    template <class... V> void resolve(V&&... value) const {
+    template <class... V>
+    void resolve(V&&... value) const {
         answer_->give([v = Value(std::forward<V>(value)...)](Slot& slot) mutable { slot.value.emplace(std::move(v)); });
     }
     void fail(std::exception_ptr failure) const {
@@ -70,14 +75,15 @@ private:
             give([](Slot& slot) { slot.failure = std::make_exception_ptr(Cancelled()); });
         }
 
-        template <class Fill> void give(Fill&& fill) {
+        template <class Fill>
+        void give(Fill&& fill) {
             if (given_.exchange(true)) return;
             // The count drops inside the posted item: after post() returns, the main thread may
             // already have run it and dropped its executor, so this thread must not touch it.
             executor_.post([slot = slot_, fill = std::forward<Fill>(fill), &executor = executor_]() mutable {
                 executor.operationFinished();
                 if (slot->finished) return;
-                fill(*slot);
+                if (!slot->cancelled) fill(*slot);
                 slot->finish();
             });
         }
@@ -97,7 +103,8 @@ private:
 // named local and await that. `start` begins the operation with a Resolver and returns how to abort it (may be
 // empty); the abort runs on the main thread when the job is cancelled during the wait, and the
 // wait then ends at once with Cancelled.
-template <class T> class Completion {
+template <class T>
+class Completion {
     using Slot = detail::CompletionSlot<T>;
 
 public:
@@ -116,7 +123,8 @@ public:
 
     bool await_ready() const noexcept { return false; }
 
-    template <class P> bool await_suspend(std::coroutine_handle<P> h) {
+    template <class P>
+    bool await_suspend(std::coroutine_handle<P> h) {
         context_ = h.promise().context();
         slot_ = std::make_shared<Slot>();
         if (context_->cancelled) {
@@ -126,9 +134,11 @@ public:
         }
         slot_->waiter = h;
         Abort abort = start_(Resolver<T>(slot_, context_->executor));
-        context_->interrupt = [weak = std::weak_ptr<Slot>(slot_), abort = std::move(abort), &executor = context_->executor] {
+        context_->interrupt = [weak = std::weak_ptr<Slot>(slot_), abort = std::move(abort),
+                               &executor = context_->executor] {
             auto slot = weak.lock();
             if (!slot || slot->finished) return;
+            slot->cancelled = true;
             slot->failure = std::make_exception_ptr(Cancelled());
             if (abort) abort();
             executor.post([slot] {

@@ -14,7 +14,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Task<int> answer(int x) { co_return x * 2; }
+Task<int> answer(int x) {
+    co_return x * 2;
+}
 
 Task<int> nested(int x) {
     int a = co_await answer(x);
@@ -72,9 +74,7 @@ TEST(Task, VirtualClockWaitsForOutstandingCompletionsBeforeJumping) {
         co_await sleepFor(10s);
         order.push_back("sleep");
     };
-    auto worker = [&]() -> Task<void> {
-        order.push_back("result " + std::to_string(co_await fromThread(7, 50ms)));
-    };
+    auto worker = [&]() -> Task<void> { order.push_back("result " + std::to_string(co_await fromThread(7, 50ms))); };
     Job a = spawn(loop, sleeper());
     Job b = spawn(loop, worker());
     ASSERT_TRUE(loop.runUntil([&] { return a.isDone() && b.isDone(); }));
@@ -142,8 +142,63 @@ TEST(Completion, ManyThreadsResolveConcurrently) {
     TestLoop loop;
     auto task = []() -> Task<int> {
         int sum = 0;
-        for (int i = 0; i < 200; ++i) sum += co_await fromThread(i, 0ms);
+        for (int i = 0; i < 200; ++i)
+            sum += co_await fromThread(i, 0ms);
         co_return sum;
     };
     EXPECT_EQ(loop.run(task()), 199 * 200 / 2);
+}
+
+TEST(Completion, CancelWinsOverAnAnswerGivenDuringTheAbort) {
+    TestLoop loop;
+    std::optional<Resolver<int>> kept;
+    auto task = [&]() -> Task<int> {
+        co_return co_await Completion<int>([&](Resolver<int> resolver) {
+            kept.emplace(resolver);
+            // Like an operation whose abort fails it at once with an error of its own.
+            return [&] { kept->fail(std::make_exception_ptr(std::logic_error("abgebrochen"))); };
+        });
+    };
+    std::exception_ptr seen;
+    Job job = spawn(loop, [&]() -> Task<void> {
+        try {
+            co_await task();
+        } catch (...) {
+            seen = std::current_exception();
+        }
+    }());
+    job.cancel();
+    ASSERT_TRUE(loop.runUntil([&] { return job.isDone(); }));
+    kept.reset();
+    ASSERT_TRUE(seen);
+    EXPECT_THROW(std::rethrow_exception(seen), Cancelled);
+}
+
+TEST(TestLoop, ClosingFreesTheFramesOfJobsStillWaiting) {
+    auto sentinel = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = sentinel;
+    Job sleeping;
+    Job waiting;
+    {
+        TestLoop loop;
+        std::optional<Resolver<int>> kept;  // an operation's resolver never outlives the loop
+        auto inner = [](std::shared_ptr<int> held) -> Task<void> {
+            co_await sleepFor(1h);
+            ++*held;
+        };
+        auto outer = [&](std::shared_ptr<int> held) -> Task<void> { co_await inner(std::move(held)); };
+        auto wait = [&]() -> Task<void> {
+            co_await Completion<int>([&](Resolver<int> resolver) {
+                kept.emplace(resolver);
+                return Completion<int>::Abort{};
+            });
+        };
+        sleeping = spawn(loop, outer(std::move(sentinel)));
+        waiting = spawn(loop, wait());
+        EXPECT_FALSE(watched.expired());  // held by the sleeping frames
+    }
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(sleeping.isDone());
+    EXPECT_TRUE(waiting.isDone());
+    EXPECT_TRUE(sleeping.isCancelled());
 }
