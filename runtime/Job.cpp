@@ -14,7 +14,10 @@ struct RootCoroutine {
         promise_type(const JobContextPtr& context, Task<void>&) : context_(context) {}
         JobContextPtr context_;
         const JobContextPtr& context() const { return context_; }
-        RootCoroutine get_return_object() noexcept { return {}; }
+        RootCoroutine get_return_object() noexcept {
+            context_->root = std::coroutine_handle<promise_type>::from_promise(*this);
+            return {};
+        }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_never final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
@@ -30,6 +33,7 @@ RootCoroutine drive(JobContextPtr context, Task<void> task) {
     }
     context->done = true;
     context->interrupt = nullptr;
+    context->root = {};
 }
 
 }  // namespace
@@ -42,6 +46,7 @@ void Job::cancel() {
 
 Job spawn(MainExecutor& executor, Task<void> task) {
     auto context = std::make_shared<JobContext>(executor);
+    executor.adoptJob(context);
     drive(context, std::move(task));
     return Job(context);
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/MainExecutor.hpp"
 
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ struct JobContext {
     bool done = false;
     std::function<void()> interrupt;
     std::exception_ptr failure;
+    std::coroutine_handle<> root;  // the job's outermost frame while it has not finished
 };
 
 using JobContextPtr = std::shared_ptr<JobContext>;

@@ -2,8 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace kelmora {
+
+struct JobContext;
 
 // The main thread's event loop as the engine sees it. The application implements it on the
 // Qt event loop; tests implement it with a loop they drive (TestLoop).
@@ -30,6 +34,18 @@ public:
     // clock must not jump its clock while one is outstanding; other loops ignore these.
     virtual void operationStarted() {}
     virtual void operationFinished() {}
+
+    // Called by spawn() for every job started on this executor.
+    void adoptJob(const std::shared_ptr<JobContext>& job);
+
+protected:
+    // Destroys the coroutine frames of jobs that never finished, so that a loop closing with
+    // suspended work leaks nothing. A loop calls it first in its destructor, while post() still
+    // works: the destructors of the abandoned coroutines' locals may post.
+    void abandonJobs();
+
+private:
+    std::vector<std::weak_ptr<JobContext>> jobs_;
 };
 
 }  // namespace kelmora

@@ -4,7 +4,9 @@ namespace kelmora {
 
 TestLoop::TestLoop(ClockKind kind) : kind_(kind), start_(Clock::now()), virtualNow_(start_) {}
 
-TestLoop::~TestLoop() = default;
+TestLoop::~TestLoop() {
+    abandonJobs();
+}
 
 // Notifies under the lock: once the item is visible the main thread may run it and destroy the
 // loop, and a poster must not touch the loop after that.
@@ -61,8 +63,10 @@ bool TestLoop::runOne(TimePoint limit, std::chrono::steady_clock::time_point rea
         if (!timerDue && outstanding_ == 0 && kind_ == ClockKind::Virtual) return false;
         auto wakeAt = realDeadline;
         if (kind_ == ClockKind::Real) {
-            if (timerDue) wakeAt = std::min(wakeAt, next->first.first);
-            else if (limit != TimePoint::max()) wakeAt = std::min(wakeAt, limit);
+            if (timerDue)
+                wakeAt = std::min(wakeAt, next->first.first);
+            else if (limit != TimePoint::max())
+                wakeAt = std::min(wakeAt, limit);
         }
         if (std::chrono::steady_clock::now() >= realDeadline) return false;
         if (kind_ == ClockKind::Real && limit != TimePoint::max() && Clock::now() >= limit && !timerDue) return false;

@@ -22,6 +22,7 @@ class TestLoop final : public MainExecutor {
 public:
     enum class ClockKind { Virtual, Real };
     explicit TestLoop(ClockKind kind = ClockKind::Virtual);
+    // Destroys what is left of the jobs still suspended on it.
     ~TestLoop() override;
 
     void post(std::function<void()> work) override;
@@ -38,7 +39,8 @@ public:
     void runFor(Duration span);
 
     // Spawns the task, runs the loop until it ends, and returns its value or rethrows.
-    template <class T> T run(Task<T> task, std::chrono::milliseconds realLimit = std::chrono::seconds(30));
+    template <class T>
+    T run(Task<T> task, std::chrono::milliseconds realLimit = std::chrono::seconds(30));
 
 private:
     bool runOne(TimePoint limit, std::chrono::steady_clock::time_point realDeadline);
@@ -52,10 +54,11 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> ready_;  // guarded by mutex_
-    int outstanding_ = 0;                       // guarded by mutex_
+    int outstanding_ = 0;                      // guarded by mutex_
 };
 
-template <class T> T TestLoop::run(Task<T> task, std::chrono::milliseconds realLimit) {
+template <class T>
+T TestLoop::run(Task<T> task, std::chrono::milliseconds realLimit) {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     auto wrapper = [](Task<T> inner, auto& out) -> Task<void> {
         if constexpr (std::is_void_v<T>) {
