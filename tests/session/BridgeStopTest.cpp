@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace kelmora;
@@ -175,6 +180,33 @@ TEST(BridgeMonitor, StopWhileAPassWaitsForTheTransportStateKeepsTheStopStatus) {
     EXPECT_EQ(harness.bridge->status(), "Stream beendet");
     EXPECT_EQ(harness.bridge->diagnostics(), report);
     EXPECT_EQ(harness.speaker.requests("GetTransportInfo").size(), queries);
+}
+
+// An ffmpeg that takes every frame and never writes a byte: audio arrives, nothing is encoded.
+TEST(BridgeMonitor, AudioThatNothingIsEncodedFromIsReportedBeforeTheMissingListener) {
+    char pattern[] = "/tmp/kelmora-silent-ffmpeg-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder(pattern);
+    const auto script = folder / "ffmpeg";
+    std::ofstream(script) << "#!/bin/sh\nexec cat > /dev/null\n";
+    ::chmod(script.c_str(), 0755);
+    {
+        BridgeHarness harness({.ffmpeg = script.string()});
+        const auto begin = harness.loop.now();
+        harness.start(freePortText(), AudioFormat::mp3);
+        ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+        std::this_thread::sleep_for(200ms);  // the tone reaches the ring before the virtual seconds run
+
+        ASSERT_TRUE(harness.loop.runUntil([&] { return harness.bridge->status() == "Kein aktiver Streamabruf"; }));
+        const auto waiting = harness.timeOf("Encoder wartet auf verwertbares Audio", begin);
+        ASSERT_TRUE(waiting) << harness.bridge->diagnostics();
+        EXPECT_GT(*waiting, 4s);
+        EXPECT_LE(*waiting, 5s + 100ms);
+        EXPECT_NE(harness.reportAt("Encoder wartet auf verwertbares Audio").find("\nErzeugt: 0 Bytes Audio\n"),
+                  std::string::npos);
+        EXPECT_FALSE(harness.sawStatus("Warte auf Systemaudio"));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // ffmpeg that ends at once: its issue is there by the monitor's very first pass.
