@@ -9,7 +9,8 @@
 
 namespace kelmora {
 
-template <class T> class Task;
+template <class T>
+class Task;
 
 namespace detail {
 
@@ -19,7 +20,8 @@ public:
 
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        template <class P> std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
+        template <class P>
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
             auto next = h.promise().continuation_;
             return next ? next : std::noop_coroutine();
         }
@@ -43,10 +45,14 @@ private:
     JobContextPtr context_;
 };
 
-template <class T> class Promise : public PromiseBase {
+template <class T>
+class Promise : public PromiseBase {
 public:
     Task<T> get_return_object() noexcept;
-    template <class U> void return_value(U&& value) { value_.emplace(std::forward<U>(value)); }
+    template <class U>
+    void return_value(U&& value) {
+        value_.emplace(std::forward<U>(value));
+    }
     T take() {
         rethrowFailure();
         return std::move(*value_);
@@ -56,7 +62,8 @@ private:
     std::optional<T> value_;
 };
 
-template <> class Promise<void> : public PromiseBase {
+template <>
+class Promise<void> : public PromiseBase {
 public:
     Task<void> get_return_object() noexcept;
     void return_void() noexcept {}
@@ -67,8 +74,10 @@ public:
 
 // A lazy coroutine carrying a value or an exception. It starts when awaited and resumes its
 // awaiter when it finishes; the awaiter's job context (executor, cancellation) is handed down.
-// Owns its frame: destroying a Task destroys the coroutine.
-template <class T = void> class [[nodiscard]] Task {
+// Owns its frame: destroying a Task destroys the coroutine. Runs on the thread that resumes it,
+// which for a spawned job is always the main thread.
+template <class T = void>
+class [[nodiscard]] Task {
 public:
     using promise_type = detail::Promise<T>;
     using Handle = std::coroutine_handle<promise_type>;
@@ -87,7 +96,8 @@ public:
     ~Task() { reset(); }
 
     bool await_ready() const noexcept { return false; }
-    template <class P> std::coroutine_handle<> await_suspend(std::coroutine_handle<P> awaiter) noexcept {
+    template <class P>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> awaiter) noexcept {
         handle_.promise().setContext(awaiter.promise().context());
         handle_.promise().setContinuation(awaiter);
         return handle_;
@@ -106,7 +116,8 @@ private:
 };
 
 namespace detail {
-template <class T> Task<T> Promise<T>::get_return_object() noexcept {
+template <class T>
+Task<T> Promise<T>::get_return_object() noexcept {
     return Task<T>(std::coroutine_handle<Promise<T>>::from_promise(*this));
 }
 inline Task<void> Promise<void>::get_return_object() noexcept {
@@ -118,12 +129,15 @@ inline Task<void> Promise<void>::get_return_object() noexcept {
 struct CurrentJob {
     JobContextPtr context;
     bool await_ready() const noexcept { return false; }
-    template <class P> bool await_suspend(std::coroutine_handle<P> h) noexcept {
+    template <class P>
+    bool await_suspend(std::coroutine_handle<P> h) noexcept {
         context = h.promise().context();
         return false;
     }
     JobContextPtr await_resume() noexcept { return std::move(context); }
 };
-inline CurrentJob currentJob() { return {}; }
+inline CurrentJob currentJob() {
+    return {};
+}
 
 }  // namespace kelmora

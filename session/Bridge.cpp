@@ -21,7 +21,8 @@ std::shared_ptr<Bridge> Bridge::create(MainExecutor& executor, Environment envir
 Bridge::Bridge(Passkey, MainExecutor& executor, Environment environment)
     : executor_(executor), environment_(std::move(environment)) {}
 
-// Releases the fields only; a running stream is not stopped by destruction.
+// Releases what the fields hold, the encoder before the ring it reads; a speaker that plays our
+// stream is not told to let go.
 Bridge::~Bridge() {
     if (monitor_) monitor_->cancel();
     if (volumeWriter_) volumeWriter_->cancel();

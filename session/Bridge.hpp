@@ -14,6 +14,7 @@
 #include "server/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +23,8 @@
 #include <string>
 
 namespace kelmora {
+
+struct StreamSample;
 
 // The session controller: the one place where a stream is started, watched and stopped, the
 // group volume is read and written, and the connection checks run. Views observe its fields
@@ -55,7 +58,9 @@ public:
     ~Bridge();
 
     // Called after every change of an observable field.
-    [[nodiscard]] Observers::Token observe(Observers::Callback callback) { return observers_.observe(std::move(callback)); }
+    [[nodiscard]] Observers::Token observe(Observers::Callback callback) {
+        return observers_.observe(std::move(callback));
+    }
 
     // Observable fields.
     const std::map<std::string, std::string>& roomNames() const { return roomNames_; }
@@ -108,6 +113,7 @@ private:
 
     Task<void> runStart(StartAttempt& attempt, std::string target, std::string override, std::string portText,
                         int bufferMS, bool muteLocal, AudioFormat format);
+    Task<void> freeStaleStream(std::string coordinator, std::string address, std::uint16_t port);
     Task<void> playOrAcceptTransition(std::string coordinator, std::string uri);
     Task<void> cleanUpFailedStart(StartAttempt& attempt);
     Task<std::shared_ptr<StreamServer>> listenerForStream(std::string address, std::uint16_t port);
@@ -115,10 +121,13 @@ private:
     void startMonitor();
     static Task<void> runMonitor(std::weak_ptr<Bridge> weak);
     Task<bool> monitorPass(MonitorState& state);
+    void showStreamStatus(const StreamSample& sample, std::chrono::duration<double> elapsed, AudioFormat format,
+                          std::uint16_t port);
     Task<void> endStreamFromMonitor(std::string finalStatus, std::optional<std::string> lastLine);
     static Task<void> sendVolumeChanges(std::weak_ptr<Bridge> weak);
 
-    template <class T> void assign(T& field, T value) {
+    template <class T>
+    void assign(T& field, T value) {
         if (field == value) return;
         field = std::move(value);
         observers_.notify();

@@ -21,7 +21,9 @@ struct Bridge::MonitorState {
     std::string transport = "Noch keine Rückmeldung";
 };
 
-void Bridge::startMonitor() { monitor_ = spawn(executor_, runMonitor(weak_from_this())); }
+void Bridge::startMonitor() {
+    monitor_ = spawn(executor_, runMonitor(weak_from_this()));
+}
 
 // Holds the controller only during a pass, never across the one-second sleep.
 Task<void> Bridge::runMonitor(std::weak_ptr<Bridge> weak) {
@@ -77,19 +79,7 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
         co_return true;
     }
 
-    if (sample.captured == 0 && elapsed > 4s) {
-        setStatus("Warte auf Systemaudio");
-        appendDiagnostics("\nTon am Mac starten und Aufnahmeberechtigung prüfen.");
-    } else if (sample.sentBytes != 0 && sample.listeners >= 1) {
-        setStatus(format.label() + " verbunden");
-    } else if (elapsed > 6s && sample.listeners == 0) {
-        setStatus("Kein aktiver Streamabruf");
-        appendDiagnostics("\nPrüfe Sonos → Mac auf TCP " + std::to_string(port) + " und den Gruppenzustand.");
-    } else if (sample.captured != 0 && sample.encoded == 0 && elapsed > 4s) {
-        setStatus("Encoder wartet auf verwertbares Audio");
-    } else {
-        setStatus("Warte auf Sonos-Streamabruf …");
-    }
+    showStreamStatus(sample, elapsed, format, port);
 
     if (executor_.wallNow() - state.lastProgress > 30s) {
         co_await endStreamFromMonitor("Stream wegen fehlender Übertragung beendet", std::nullopt);
@@ -105,6 +95,24 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
         state.nextTransportCheck = executor_.wallNow() + 4s;
     }
     co_return false;
+}
+
+// The first rule that matches decides; the earlier ones name the more basic fault.
+void Bridge::showStreamStatus(const StreamSample& sample, std::chrono::duration<double> elapsed, AudioFormat format,
+                              std::uint16_t port) {
+    if (sample.captured == 0 && elapsed > 4s) {
+        setStatus("Warte auf Systemaudio");
+        appendDiagnostics("\nTon am Mac starten und Aufnahmeberechtigung prüfen.");
+    } else if (sample.sentBytes != 0 && sample.listeners >= 1) {
+        setStatus(format.label() + " verbunden");
+    } else if (elapsed > 6s && sample.listeners == 0) {
+        setStatus("Kein aktiver Streamabruf");
+        appendDiagnostics("\nPrüfe Sonos → Mac auf TCP " + std::to_string(port) + " und den Gruppenzustand.");
+    } else if (sample.captured != 0 && sample.encoded == 0 && elapsed > 4s) {
+        setStatus("Encoder wartet auf verwertbares Audio");
+    } else {
+        setStatus("Warte auf Sonos-Streamabruf …");
+    }
 }
 
 // The monitor forgets its own handle first, so that stop() does not cancel it from under itself.

@@ -23,8 +23,8 @@ struct Bridge::StartAttempt {
     std::optional<std::string> uri;
 };
 
-Task<void> Bridge::start(std::string target, std::string override, std::string portText, int bufferMS,
-                         bool muteLocal, AudioFormat format) {
+Task<void> Bridge::start(std::string target, std::string override, std::string portText, int bufferMS, bool muteLocal,
+                         AudioFormat format) {
     if (busy_ || active_) co_return;
     setBusy(true);
     setStatus("Stream wird gestartet …");
@@ -68,23 +68,7 @@ Task<void> Bridge::runStart(StartAttempt& attempt, std::string target, std::stri
     if (attempt.ffmpeg) report += "\nFFmpeg: " + *attempt.ffmpeg;
     setDiagnostics(report);
 
-    try {
-        auto previous = co_await sonos_.previousBridgeStream(coordinator, attempt.address, attempt.port);
-        if (previous) pendingStops_[coordinator] = *previous;
-    } catch (const std::exception&) {
-        // Not knowing about an old stream is no reason to refuse a new one.
-    }
-    if (pendingStops_.contains(coordinator)) {
-        setStatus("Sonos-Stream wird freigegeben …");
-        std::exception_ptr releaseFailure;
-        try {
-            co_await releasePreviousStream(coordinator);
-        } catch (...) {
-            releaseFailure = std::current_exception();
-        }
-        if (releaseFailure) appendDiagnostics("\nVorherige Sonos-Sitzung: " + errorDescription(releaseFailure));
-        setStatus("Stream wird gestartet …");
-    }
+    co_await freeStaleStream(coordinator, attempt.address, attempt.port);
 
     attempt.capture = environment_.makeCapture(muteLocal, bufferMS, false);
     const int rate = attempt.capture->sampleRate();
@@ -100,8 +84,8 @@ Task<void> Bridge::runStart(StartAttempt& attempt, std::string target, std::stri
     allowed.insert(coordinator);
     const std::string url = attempt.server->openStream(format, rate, std::move(allowed));
     attempt.sessionOpen = true;
-    attempt.encoder = Encoder::create(streamQueue_, std::make_shared<StreamServerSink>(attempt.server),
-                                      attempt.ffmpeg, attempt.capture->ring(), rate, bufferMS, format);
+    attempt.encoder = Encoder::create(streamQueue_, std::make_shared<StreamServerSink>(attempt.server), attempt.ffmpeg,
+                                      attempt.capture->ring(), rate, bufferMS, format);
     attempt.capture->start();
     attempt.uri = SonosClient::streamURI(url, format);
 
@@ -117,6 +101,27 @@ Task<void> Bridge::runStart(StartAttempt& attempt, std::string target, std::stri
     // (an encoder that failed already), its stop() must not be refused as overlapping.
     setBusy(false);
     startMonitor();
+}
+
+// A stream this program left on the coordinator, from an earlier run or a stop the speaker did
+// not confirm, is stopped before the new one; failing that is reported but does not end the start.
+Task<void> Bridge::freeStaleStream(std::string coordinator, std::string address, std::uint16_t port) {
+    try {
+        auto previous = co_await sonos_.previousBridgeStream(coordinator, address, port);
+        if (previous) pendingStops_[coordinator] = *previous;
+    } catch (const std::exception&) {
+        // Not knowing about an old stream is no reason to refuse a new one.
+    }
+    if (!pendingStops_.contains(coordinator)) co_return;
+    setStatus("Sonos-Stream wird freigegeben …");
+    std::exception_ptr releaseFailure;
+    try {
+        co_await releasePreviousStream(coordinator);
+    } catch (...) {
+        releaseFailure = std::current_exception();
+    }
+    if (releaseFailure) appendDiagnostics("\nVorherige Sonos-Sitzung: " + errorDescription(releaseFailure));
+    setStatus("Stream wird gestartet …");
 }
 
 // A speaker may answer Play with an error while it is already fetching the stream; then the

@@ -10,6 +10,8 @@
 
 namespace kelmora {
 
+// Text building only, callable from any thread; the monitor uses it on the main thread.
+
 // The counters of the whole pipeline as one monitor pass sees them.
 struct StreamSample {
     std::uint64_t captured = 0;
