@@ -9,8 +9,8 @@
 namespace kelmora {
 
 // Choosing the local address a speaker can reach us on, and the route report that heads the
-// diagnostics. All three are synchronous, keep no state and fail with SonosError; the
-// controller calls them on the main thread (any thread would do).
+// diagnostics. All three are synchronous and keep no state; the first two fail with SonosError,
+// the report cannot fail. The controller calls them on the main thread (any thread would do).
 
 // The local IPv4 address the kernel would use as source address toward `host`, found by
 // connecting a UDP socket (which sends nothing) and reading its own address back.
