@@ -73,6 +73,7 @@ struct HarnessOptions {
     double sampleRate = 48000;
     float level = 0.5f;                                     // 0: the capture hears nothing
     std::optional<std::string> ffmpeg = "/usr/bin/ffmpeg";  // none: the lookup fails
+    int startStatus = 0;                                    // not 0: the capture device will not start
 };
 
 inline const std::string noFFmpeg = "FFmpeg fehlt. Im Terminal installieren mit: brew install ffmpeg";
@@ -87,6 +88,7 @@ public:
             ToneCaptureBackend::Settings settings;
             settings.sampleRate = options.sampleRate;
             settings.level = options.level;
+            settings.startStatus = options.startStatus;
             return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings), muteLocal, bufferMS,
                                                    captureCurrentProcess);
         };

@@ -238,6 +238,24 @@ TEST(BridgeStart, PlayThatFailsForGoodIsCleanedUpOnTheSpeaker) {
     listener->endStream();
 }
 
+// The encoder already runs and the session is open when the device refuses: both end again.
+TEST(BridgeStart, CaptureDeviceThatWillNotStartEndsTheSessionAndTellsTheSpeakerNothing) {
+    BridgeHarness harness({.startStatus = -5});
+    harness.start(freePortText());
+
+    EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
+    EXPECT_FALSE(harness.bridge->active());
+    EXPECT_FALSE(harness.bridge->busy());
+    EXPECT_EQ(harness.lastLine(),
+              "Audioaufnahme starten fehlgeschlagen (OSStatus -5). Prüfe die Berechtigung für Systemaudio.");
+    EXPECT_EQ(indexOf(harness.actions(), "SetAVTransportURI"), harness.actions().size());
+    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+    const auto listener = harness.bridge->listener();
+    ASSERT_NE(listener, nullptr);
+    EXPECT_NO_THROW(listener->openStream(AudioFormat::wav, 48000, {}));
+    listener->endStream();
+}
+
 TEST(BridgeStart, UnconfirmedCleanUpIsRetriedByTheNextStart) {
     BridgeHarness harness;
     const auto coordinator = harness.speaker.address();

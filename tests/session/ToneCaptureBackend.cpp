@@ -18,6 +18,7 @@ int ToneCaptureBackend::readFormat(Format& format) {
 }
 
 int ToneCaptureBackend::startDevice() {
+    if (settings_.startStatus != 0) return settings_.startStatus;
     running_ = true;
     thread_ = std::thread([this] { deliver(); });
     return 0;
@@ -36,8 +37,8 @@ void ToneCaptureBackend::deliver() {
     while (running_) {
         if (settings_.level > 0) {
             for (std::size_t i = 0; i < framesPerPiece; ++i, ++frame) {
-                const double phase = 2 * std::numbers::pi * settings_.frequency * static_cast<double>(frame) /
-                                     settings_.sampleRate;
+                const double phase =
+                    2 * std::numbers::pi * settings_.frequency * static_cast<double>(frame) / settings_.sampleRate;
                 piece[2 * i] = piece[2 * i + 1] = settings_.level * static_cast<float>(std::sin(phase));
             }
             const CaptureBuffer buffer{piece.data(), piece.size() * sizeof(float)};

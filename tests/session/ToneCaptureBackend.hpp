@@ -14,7 +14,8 @@ public:
     struct Settings {
         double sampleRate = 48000;
         double frequency = 1000;
-        float level = 0.5f;  // 0 delivers nothing at all, as a tap that hears nothing
+        float level = 0.5f;   // 0 delivers nothing at all, as a tap that hears nothing
+        int startStatus = 0;  // not 0: the device refuses to start with this status
     };
 
     explicit ToneCaptureBackend(Settings settings) : settings_(settings) {}
