@@ -2,16 +2,17 @@
 
 #include "session/RouteProbe.hpp"
 
-#include <cstdio>
+#include <charconv>
 
 namespace kelmora {
 
 std::string transferRate(std::uint64_t bytes, std::chrono::duration<double> interval) {
     if (interval.count() < 0.1) return "—";
     const double megabits = static_cast<double>(bytes) * 8.0 / interval.count() / 1'000'000.0;
+    // to_chars ignores the process locale (which Qt sets from the environment).
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", megabits);
-    std::string result(text);
+    const auto end = std::to_chars(text, text + sizeof text, megabits, std::chars_format::fixed, 2).ptr;
+    std::string result(text, end);
     if (auto point = result.find('.'); point != std::string::npos) result[point] = ',';
     return result + " Mbit/s";
 }
