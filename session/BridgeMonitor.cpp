@@ -21,8 +21,11 @@ struct Bridge::MonitorState {
     std::string transport = "Noch keine Rückmeldung";
 };
 
+// The first pass runs inside spawn(); when it has already ended the stream, there is no job
+// left to keep.
 void Bridge::startMonitor() {
-    monitor_ = spawn(executor_, runMonitor(weak_from_this()));
+    Job job = spawn(executor_, runMonitor(weak_from_this()));
+    if (!job.isDone()) monitor_ = job;
 }
 
 // Holds the controller only during a pass, never across the one-second sleep.
