@@ -3,9 +3,12 @@
 #include <asio.hpp>
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <functional>
-#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -51,11 +54,28 @@ public:
     auto sync(F&& fn) -> std::invoke_result_t<F&> {
         using Result = std::invoke_result_t<F&>;
         if (isCurrent()) throw std::logic_error("SerialQueue::sync called on the queue itself");
-        std::packaged_task<Result()> task(std::forward<F>(fn));
-        std::future<Result> result = task.get_future();
-        // Wrapped, because asio would take a bare packaged_task for a completion token.
-        asio::post(context_, [task = std::move(task)]() mutable { task(); });
-        return result.get();
+        // The result and any exception stay on this stack: the queue thread only fills them and
+        // signals, so nothing it made is released over there once this thread has taken it.
+        std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> value;
+        std::exception_ptr failure;
+        auto signal = std::make_shared<SyncSignal>();
+        asio::post(context_, [&fn, &value, &failure, done = SyncDone(signal)]() mutable {
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    fn();
+                    value.emplace(true);
+                } else {
+                    value.emplace(fn());
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done.signal();
+        });
+        signal->wait();
+        if (failure) std::rethrow_exception(failure);
+        if (!value) throw std::logic_error("SerialQueue ended before a sync item could run");
+        if constexpr (!std::is_void_v<Result>) return std::move(*value);
     }
 
     // Runs `fn` once on the queue after at least `delay`. It cannot be withdrawn: the item
@@ -74,6 +94,41 @@ public:
     asio::io_context& context() { return context_; }
 
 private:
+    // The caller of sync() waits on this; the item signals when it has run, or when it is
+    // destroyed unrun because the queue ended.
+    class SyncSignal {
+    public:
+        void finish() {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            changed_.notify_all();
+        }
+        void wait() {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return finished_; });
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        bool finished_ = false;
+    };
+    class SyncDone {
+    public:
+        explicit SyncDone(std::shared_ptr<SyncSignal> signal) : signal_(std::move(signal)) {}
+        SyncDone(SyncDone&&) noexcept = default;
+        SyncDone& operator=(SyncDone&&) noexcept = default;
+        SyncDone(const SyncDone&) = delete;
+        SyncDone& operator=(const SyncDone&) = delete;
+        ~SyncDone() { signal(); }
+        void signal() {
+            if (auto signal = std::exchange(signal_, nullptr)) signal->finish();
+        }
+
+    private:
+        std::shared_ptr<SyncSignal> signal_;
+    };
+
     asio::io_context context_{1};
     asio::executor_work_guard<asio::io_context::executor_type> work_;
     std::thread thread_;

@@ -160,13 +160,15 @@ TEST(Completion, CancelWinsOverAnAnswerGivenDuringTheAbort) {
         });
     };
     std::exception_ptr seen;
-    Job job = spawn(loop, [&]() -> Task<void> {
+    // A named lambda: the coroutine reads its captures through the closure, which must outlive it.
+    auto watcher = [&]() -> Task<void> {
         try {
             co_await task();
         } catch (...) {
             seen = std::current_exception();
         }
-    }());
+    };
+    Job job = spawn(loop, watcher());
     job.cancel();
     ASSERT_TRUE(loop.runUntil([&] { return job.isDone(); }));
     kept.reset();
