@@ -130,16 +130,19 @@ TEST_F(SonosClientTest, ASilentSpeakerFailsWithinTheClientLimits) {
     EXPECT_LT(elapsed, 4500ms);
 }
 
+// Sends Play and keeps the failure's message.
+static Task<void> playKeepingTheMessage(SonosClient& client, std::string address, std::string& message) {
+    try {
+        co_await client.play(address);
+    } catch (const SonosError& e) {
+        message = e.errorDescription();
+    }
+}
+
 TEST_F(SonosClientTest, CancellingTheCallerEndsTheRequestWithTheTransportMessage) {
     speaker.react("Play", Reaction::silence());
     std::string message;
-    Job job = spawn(loop, [](SonosClient& c, std::string address, std::string& out) -> Task<void> {
-        try {
-            co_await c.play(address);
-        } catch (const SonosError& e) {
-            out = e.errorDescription();
-        }
-    }(client, speaker.address(), message));
+    Job job = spawn(loop, playKeepingTheMessage(client, speaker.address(), message));
     ASSERT_TRUE(speaker.waitForRequests(1));
     const auto start = std::chrono::steady_clock::now();
     job.cancel();
@@ -152,13 +155,7 @@ TEST_F(SonosClientTest, EndingTheClientFailsItsOpenRequests) {
     auto owned = std::make_unique<SonosClient>();
     speaker.react("Play", Reaction::silence());
     std::string message;
-    Job job = spawn(loop, [](SonosClient& c, std::string address, std::string& out) -> Task<void> {
-        try {
-            co_await c.play(address);
-        } catch (const SonosError& e) {
-            out = e.errorDescription();
-        }
-    }(*owned, speaker.address(), message));
+    Job job = spawn(loop, playKeepingTheMessage(*owned, speaker.address(), message));
     ASSERT_TRUE(speaker.waitForRequests(1));
     owned.reset();
     ASSERT_TRUE(loop.runUntil([&] { return job.isDone(); }, 5s));
