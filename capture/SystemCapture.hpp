@@ -3,6 +3,7 @@
 #include "capture/CaptureBackend.hpp"
 #include "capture/audio_ring.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
 
     int sampleRate() const noexcept { return sampleRate_; }
     audio_ring* ring() const noexcept { return ring_.get(); }
+    // The ring's counters: frames written, and frames lost to a full ring; 0 once closed.
+    std::uint64_t captured() const noexcept { return ring_ ? audio_ring_captured(ring_.get()) : 0; }
+    std::uint64_t dropped() const noexcept { return ring_ ? audio_ring_dropped(ring_.get()) : 0; }
 
     // Throws the SonosError that words a failed sound-server call; status 0 passes.
     static void check(const std::string& operation, int status);

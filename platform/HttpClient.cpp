@@ -10,6 +10,7 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -309,6 +310,8 @@ HttpClient::~HttpClient() {
 }
 
 Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    [[maybe_unused]] const auto job = co_await currentJob();
+    assert(job->executor.isCurrent());
     std::shared_ptr<Worker> worker = worker_;
     co_return co_await Completion<HttpResponse>([&](Resolver<HttpResponse> resolver) {
         const std::uint64_t id = worker->submit(std::move(request), std::move(resolver));

@@ -3,11 +3,13 @@
 #include "runtime/Cancelled.hpp"
 #include "runtime/JobContext.hpp"
 
+#include <cassert>
 #include <utility>
 
 namespace kelmora {
 
 void MainExecutor::adoptJob(const std::shared_ptr<JobContext>& job) {
+    assert(isCurrent());
     std::erase_if(jobs_, [](const std::weak_ptr<JobContext>& weak) {
         const auto known = weak.lock();
         return !known || known->done;

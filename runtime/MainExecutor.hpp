@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace kelmora {
@@ -12,7 +13,8 @@ struct JobContext;
 // The main thread's event loop as the engine sees it. The application implements it on the
 // Qt event loop; tests implement it with a loop they drive (TestLoop).
 //
-// post() may be called from any thread; everything else only from the main thread.
+// post() and isCurrent() may be called from any thread; everything else only from the main
+// thread, the thread that created the executor.
 class MainExecutor {
 public:
     using Clock = std::chrono::steady_clock;
@@ -35,6 +37,9 @@ public:
     virtual void operationStarted() {}
     virtual void operationFinished() {}
 
+    // True on the executor's own thread. Main-thread-only code asserts it.
+    bool isCurrent() const noexcept { return std::this_thread::get_id() == thread_; }
+
     // Called by spawn() for every job started on this executor.
     void adoptJob(const std::shared_ptr<JobContext>& job);
 
@@ -45,6 +50,7 @@ protected:
     void abandonJobs();
 
 private:
+    const std::thread::id thread_ = std::this_thread::get_id();
     std::vector<std::weak_ptr<JobContext>> jobs_;
 };
 

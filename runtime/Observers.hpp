@@ -1,15 +1,18 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace kelmora {
 
 // A list of callbacks told about every change of an observable object, so that a view can
-// redraw. Toolkit-free: the Qt side adapts it to its own signals. Main thread only.
+// redraw. Toolkit-free: the Qt side adapts it to its own signals. Main thread only: the thread
+// that created the list, asserted on every call.
 class Observers {
 public:
     using Callback = std::function<void()>;
@@ -50,12 +53,14 @@ public:
     };
 
     [[nodiscard]] Token observe(Callback callback) {
+        assert(onOwnerThread());
         const auto id = list_->nextID++;
         list_->callbacks.emplace(id, std::move(callback));
         return Token(list_, id);
     }
 
     void notify() const {
+        assert(onOwnerThread());
         // A callback may add or drop observers: walk the ids present now and skip the dropped.
         std::vector<std::uint64_t> ids;
         for (const auto& entry : list_->callbacks) ids.push_back(entry.first);
@@ -68,7 +73,10 @@ public:
     }
 
 private:
+    bool onOwnerThread() const { return std::this_thread::get_id() == owner_; }
+
     std::shared_ptr<List> list_ = std::make_shared<List>();
+    std::thread::id owner_ = std::this_thread::get_id();
 };
 
 }  // namespace kelmora

@@ -2,6 +2,8 @@
 
 #include "session/RouteProbe.hpp"
 
+#include <cassert>
+
 namespace kelmora {
 
 Bridge::Environment Bridge::systemEnvironment() {
@@ -32,7 +34,13 @@ Bridge::~Bridge() {
     }
 }
 
+Task<SonosRoom> Bridge::resolve(std::string address) {
+    assert(executor_.isCurrent());
+    co_return co_await sonos_.resolve(std::move(address));
+}
+
 void Bridge::setRoomName(const std::string& target, const std::string& name) {
+    assert(executor_.isCurrent());
     auto names = roomNames_;
     names[target] = name;
     assign(roomNames_, std::move(names));

@@ -38,8 +38,26 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
     struct Passkey {
         explicit Passkey() = default;
     };
+    friend class BridgeTestPeer;
 
 public:
+    // The stored settings a stream is started with; the views pass the texts trimmed.
+    struct StartRequest {
+        std::string target;
+        std::string override;
+        std::string portText;
+        int bufferMS = 100;
+        bool muteLocal = false;
+        AudioFormat format = AudioFormat::wav;
+    };
+
+    // The outcome of the system-audio self-test: the capture's sample rate once sound arrived,
+    // none when none did, or why the test could not run.
+    struct SystemAudioResult {
+        std::optional<int> sampleRate;
+        std::optional<std::string> failure;
+    };
+
     // What the controller builds for streams and checks; tests substitute a capture without a
     // sound server and their own ffmpeg lookup.
     struct Environment {
@@ -73,24 +91,23 @@ public:
     const std::optional<std::string>& volumeError() const { return volumeError_; }
     bool loadingVolume() const { return loadingVolume_; }
 
-    // The views' connection checks learn room names themselves.
+    // The connection checks of the views: they resolve a speaker through the controller's
+    // client, learn its room name into roomNames() and ask for the local address that reaches
+    // it. resolve() throws what SonosClient::resolve throws; localAddress() throws SonosError.
+    Task<SonosRoom> resolve(std::string address);
     void setRoomName(const std::string& target, const std::string& name);
-    SonosClient& sonos() { return sonos_; }
     std::string localAddress(const std::string& override, const SonosRoom& room) const;
 
-    Task<void> start(std::string target, std::string override, std::string portText, int bufferMS, bool muteLocal,
-                     AudioFormat format);
+    // Operations. Every one is called on the main thread (asserted) inside a job of the main
+    // executor; they report through the observable fields.
+    Task<void> start(StartRequest request);
     Task<void> stop();
     Task<void> shutdown();
     Task<void> readVolume(std::string target);
     void changeVolume(int value, std::string target);
     Task<void> probe(std::string target, std::string override);
-    // The capture's sample rate once sound arrived, none when none did; throws SonosError.
-    Task<std::optional<int>> testSystemAudio();
-
-    // Inspection for tests and diagnostics.
-    const std::map<std::string, std::string>& pendingStops() const { return pendingStops_; }
-    const std::shared_ptr<StreamServer>& listener() const { return listener_; }
+    // Refused with a failure while busy or streaming.
+    Task<SystemAudioResult> testSystemAudio();
 
 private:
     struct Playback {
@@ -111,8 +128,8 @@ private:
     struct StartAttempt;
     struct MonitorState;
 
-    Task<void> runStart(StartAttempt& attempt, std::string target, std::string override, std::string portText,
-                        int bufferMS, bool muteLocal, AudioFormat format);
+    Task<void> runStart(StartAttempt& attempt, StartRequest request);
+    Task<std::optional<int>> listenForTestSound();
     Task<void> freeStaleStream(std::string coordinator, std::string address, std::uint16_t port);
     Task<void> playOrAcceptTransition(std::string coordinator, std::string uri);
     Task<void> cleanUpFailedStart(StartAttempt& attempt);

@@ -7,6 +7,7 @@
 #include "session/RouteProbe.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace kelmora {
 using namespace std::chrono_literals;
 
 Task<void> Bridge::probe(std::string target, std::string override) {
+    assert(executor_.isCurrent());
     if (busy_ || active_) co_return;
     setBusy(true);
     std::exception_ptr failure;
@@ -52,9 +54,26 @@ bool anySound(const std::vector<float>& samples, std::size_t count) {
 
 }  // namespace
 
-Task<std::optional<int>> Bridge::testSystemAudio() {
-    if (busy_ || active_) throw SonosError("Beende zuerst den laufenden Stream.");
+Task<Bridge::SystemAudioResult> Bridge::testSystemAudio() {
+    assert(executor_.isCurrent());
+    if (busy_ || active_) co_return SystemAudioResult{std::nullopt, "Beende zuerst den laufenden Stream."};
     setBusy(true);
+    SystemAudioResult result;
+    try {
+        result.sampleRate = co_await listenForTestSound();
+    } catch (const Cancelled&) {
+        setBusy(false);
+        throw;
+    } catch (...) {
+        result.failure = errorDescription(std::current_exception());
+    }
+    setBusy(false);
+    co_return result;
+}
+
+// Plays the test sound while recording everything, this process included, until sound arrives
+// or about 7 s passed.
+Task<std::optional<int>> Bridge::listenForTestSound() {
     std::shared_ptr<SystemCapture> capture;
     std::unique_ptr<TestSoundPlayer> player;
     std::optional<int> detected;
@@ -79,7 +98,6 @@ Task<std::optional<int>> Bridge::testSystemAudio() {
     }
     if (player) player->stop();
     if (capture) capture->close();
-    setBusy(false);
     if (failure) std::rethrow_exception(failure);
     co_return detected;
 }

@@ -1,6 +1,5 @@
 #include "session/Bridge.hpp"
 
-#include "capture/audio_ring.h"
 #include "runtime/Sleep.hpp"
 #include "session/ErrorDescription.hpp"
 #include "session/StreamReport.hpp"
@@ -57,8 +56,8 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
     const auto server = playback.server->snapshot();
     const auto encoder = playback.encoder->snapshot();
     StreamSample sample;
-    sample.captured = audio_ring_captured(playback.capture->ring());
-    sample.dropped = audio_ring_dropped(playback.capture->ring());
+    sample.captured = playback.capture->captured();
+    sample.dropped = playback.capture->dropped();
     sample.encoded = encoder.encoded;
     sample.requests = server.requests;
     sample.listeners = server.listeners;

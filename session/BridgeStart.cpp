@@ -6,6 +6,7 @@
 #include "session/RouteProbe.hpp"
 #include "session/StreamServerSink.hpp"
 
+#include <cassert>
 #include <set>
 
 namespace kelmora {
@@ -23,8 +24,8 @@ struct Bridge::StartAttempt {
     std::optional<std::string> uri;
 };
 
-Task<void> Bridge::start(std::string target, std::string override, std::string portText, int bufferMS, bool muteLocal,
-                         AudioFormat format) {
+Task<void> Bridge::start(StartRequest request) {
+    assert(executor_.isCurrent());
     if (busy_ || active_) co_return;
     setBusy(true);
     setStatus("Stream wird gestartet …");
@@ -33,8 +34,7 @@ Task<void> Bridge::start(std::string target, std::string override, std::string p
     StartAttempt attempt;
     std::exception_ptr failure;
     try {
-        co_await runStart(attempt, std::move(target), std::move(override), std::move(portText), bufferMS, muteLocal,
-                          format);
+        co_await runStart(attempt, std::move(request));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -53,16 +53,17 @@ Task<void> Bridge::start(std::string target, std::string override, std::string p
     setBusy(false);
 }
 
-Task<void> Bridge::runStart(StartAttempt& attempt, std::string target, std::string override, std::string portText,
-                            int bufferMS, bool muteLocal, AudioFormat format) {
-    const auto port = streamPort(portText);
+Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
+    const std::string& target = request.target;
+    const AudioFormat format = request.format;
+    const auto port = streamPort(request.portText);
     if (!port) throw SonosError("HTTP-Port: 1024 bis 65535 eingeben.");
     attempt.port = *port;
     if (format == AudioFormat::mp3) attempt.ffmpeg = environment_.locateFFmpeg();
 
     attempt.room = co_await sonos_.resolve(target);
     const std::string coordinator = attempt.room.address;
-    attempt.address = localAddress(override, attempt.room);
+    attempt.address = localAddress(request.override, attempt.room);
 
     std::string report = routeInfo(attempt.room, attempt.address, attempt.port) + "\nStreammodus: " + format.label();
     if (attempt.ffmpeg) report += "\nFFmpeg: " + *attempt.ffmpeg;
@@ -70,7 +71,7 @@ Task<void> Bridge::runStart(StartAttempt& attempt, std::string target, std::stri
 
     co_await freeStaleStream(coordinator, attempt.address, attempt.port);
 
-    attempt.capture = environment_.makeCapture(muteLocal, bufferMS, false);
+    attempt.capture = environment_.makeCapture(request.muteLocal, request.bufferMS, false);
     const int rate = attempt.capture->sampleRate();
     if (format != AudioFormat::mp3 && rate != 44100 && rate != 48000) {
         throw SonosError(format.label() +
@@ -85,7 +86,7 @@ Task<void> Bridge::runStart(StartAttempt& attempt, std::string target, std::stri
     const std::string url = attempt.server->openStream(format, rate, std::move(allowed));
     attempt.sessionOpen = true;
     attempt.encoder = Encoder::create(streamQueue_, std::make_shared<StreamServerSink>(attempt.server), attempt.ffmpeg,
-                                      attempt.capture->ring(), rate, bufferMS, format);
+                                      attempt.capture->ring(), rate, request.bufferMS, format);
     attempt.capture->start();
     attempt.uri = SonosClient::streamURI(url, format);
 

@@ -2,9 +2,12 @@
 
 #include "session/ErrorDescription.hpp"
 
+#include <cassert>
+
 namespace kelmora {
 
 Task<void> Bridge::stop() {
+    assert(executor_.isCurrent());
     if (!playback_ || busy_) co_return;
     setBusy(true);
     setStatus("Stream wird beendet …");
@@ -45,6 +48,7 @@ Task<void> Bridge::releasePreviousStream(std::string coordinator) {
 }
 
 Task<void> Bridge::shutdown() {
+    assert(executor_.isCurrent());
     if (active_) co_await stop();
     setBusy(true);
     if (auto server = listener_) co_await server->stop();

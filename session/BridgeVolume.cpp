@@ -2,11 +2,14 @@
 
 #include "runtime/Sleep.hpp"
 
+#include <cassert>
+
 namespace kelmora {
 
 using namespace std::chrono_literals;
 
 Task<void> Bridge::readVolume(std::string target) {
+    assert(executor_.isCurrent());
     if (target == volumeTarget_ && volumeWriter_) co_return;  // the user's value is on its way
     const Uuid read = Uuid::random();
     volumeReadID_ = read;
@@ -49,6 +52,7 @@ Task<void> Bridge::readVolume(std::string target) {
 }
 
 void Bridge::changeVolume(int value, std::string target) {
+    assert(executor_.isCurrent());
     if (target != volumeTarget_ || !volumeCoordinator_ || !volume_ || *volume_ == value) return;
     assign(volume_, std::optional<int>(value));
     assign(volumeError_, std::optional<std::string>());

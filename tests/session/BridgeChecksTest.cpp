@@ -66,8 +66,9 @@ TEST(BridgeProbe, MissingFFmpegIsTheLastLineOfASuccessfulProbe) {
 // On the real clock: the tone thread needs real time to deliver.
 TEST(BridgeSelfTest, SoundInTheCaptureGivesItsRate) {
     BridgeHarness harness({.clock = TestLoop::ClockKind::Real, .sampleRate = 44100});
-    const auto rate = harness.loop.run(harness.bridge->testSystemAudio());
-    EXPECT_EQ(rate, 44100);
+    const auto result = harness.loop.run(harness.bridge->testSystemAudio());
+    EXPECT_EQ(result.sampleRate, 44100);
+    EXPECT_EQ(result.failure, std::nullopt);
     EXPECT_FALSE(harness.bridge->busy());
     EXPECT_EQ(harness.captures, (std::vector<BridgeHarness::CaptureCall>{{false, 150, true}}));
     EXPECT_EQ(harness.bridge->status(), "Bereit");  // the self-test reports only to its caller
@@ -76,7 +77,9 @@ TEST(BridgeSelfTest, SoundInTheCaptureGivesItsRate) {
 TEST(BridgeSelfTest, SilenceGivesNothingAfter72Attempts) {
     BridgeHarness harness({.level = 0});
     const auto begin = harness.loop.now();
-    EXPECT_EQ(harness.loop.run(harness.bridge->testSystemAudio()), std::nullopt);
+    const auto result = harness.loop.run(harness.bridge->testSystemAudio());
+    EXPECT_EQ(result.sampleRate, std::nullopt);
+    EXPECT_EQ(result.failure, std::nullopt);
     const auto took = harness.loop.now() - begin;
     EXPECT_GE(took, 7200ms);
     EXPECT_LT(took, 7300ms);
@@ -85,8 +88,10 @@ TEST(BridgeSelfTest, SilenceGivesNothingAfter72Attempts) {
 
 TEST(BridgeSelfTest, CancelledTestEndsAtOnceAndFreesTheController) {
     BridgeHarness harness({.level = 0});
-    std::optional<int> result;
-    auto test = [](Bridge& bridge, std::optional<int>& out) -> Task<void> { out = co_await bridge.testSystemAudio(); };
+    std::optional<Bridge::SystemAudioResult> result;
+    auto test = [](Bridge& bridge, std::optional<Bridge::SystemAudioResult>& out) -> Task<void> {
+        out = co_await bridge.testSystemAudio();
+    };
     Job job = spawn(harness.loop, test(*harness.bridge, result));
     harness.loop.runFor(1s);
     ASSERT_TRUE(harness.bridge->busy());
@@ -103,12 +108,9 @@ TEST(BridgeSelfTest, RefusedDuringAStream) {
     harness.start(freePortText());
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
     const auto before = harness.captures.size();
-    try {
-        harness.loop.run(harness.bridge->testSystemAudio());
-        ADD_FAILURE() << "the self-test ran during a stream";
-    } catch (const SonosError& error) {
-        EXPECT_EQ(error.errorDescription(), "Beende zuerst den laufenden Stream.");
-    }
+    const auto result = harness.loop.run(harness.bridge->testSystemAudio());
+    EXPECT_EQ(result.failure, "Beende zuerst den laufenden Stream.");
+    EXPECT_EQ(result.sampleRate, std::nullopt);
     EXPECT_EQ(harness.captures.size(), before);
     EXPECT_TRUE(harness.bridge->active());
     EXPECT_FALSE(harness.bridge->busy());

@@ -7,6 +7,7 @@
 #include "protocol/SonosError.hpp"
 #include "runtime/TestLoop.hpp"
 #include "session/Bridge.hpp"
+#include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
 #include "tests/support/FakeSpeaker.hpp"
@@ -117,7 +118,7 @@ public:
             ADD_FAILURE() << "shutdown: " << error.what();
         }
         EXPECT_FALSE(bridge->busy() || bridge->active());
-        EXPECT_EQ(bridge->listener(), nullptr);
+        EXPECT_EQ(BridgeTestPeer::listener(*bridge), nullptr);
         // Whatever job is left (a volume writer, a read, the monitor's last pass) ends now.
         if (clock == TestLoop::ClockKind::Virtual) {
             loop.runUntil([] { return false; }, std::chrono::seconds(10));
@@ -131,7 +132,7 @@ public:
 
     void start(const std::string& port, AudioFormat format = AudioFormat::wav, const std::string& override = "",
                int bufferMS = 150, bool muteLocal = false) {
-        loop.run(bridge->start(speaker.address(), override, port, bufferMS, muteLocal, format));
+        loop.run(bridge->start({speaker.address(), override, port, bufferMS, muteLocal, format}));
     }
 
     bool sawStatus(const std::string& status) const {

@@ -57,7 +57,7 @@ TEST_P(BridgeSoundServerTest, DesktopAudioPlaysOnTheSpeaker) {
         fetcher = std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, StreamFetcher::Behaviour{});
     }));
     auto bridge = Bridge::create(loop);
-    loop.run(bridge->start(speaker.address(), "", freePortText(), 150, true, AudioFormat::wav));
+    loop.run(bridge->start({speaker.address(), "", freePortText(), 150, true, AudioFormat::wav}));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
 
     const auto heard = [&] {
@@ -79,8 +79,8 @@ TEST_P(BridgeSoundServerTest, DesktopAudioPlaysOnTheSpeaker) {
 TEST_P(BridgeSoundServerTest, SelfTestHearsItsOwnSound) {
     TestLoop loop(TestLoop::ClockKind::Real);
     auto bridge = Bridge::create(loop);
-    const auto rate = loop.run(bridge->testSystemAudio(), 20s);
-    EXPECT_EQ(rate, std::optional<int>(48000));
+    const auto result = loop.run(bridge->testSystemAudio(), 20s);
+    EXPECT_EQ(result.sampleRate, std::optional<int>(48000)) << result.failure.value_or("");
     EXPECT_FALSE(bridge->busy());
 }
 

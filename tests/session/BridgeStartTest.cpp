@@ -43,7 +43,7 @@ TEST(BridgeState, FreshControllerIsIdleAndShowsTheHint) {
     EXPECT_FALSE(bridge.loadingVolume());
     EXPECT_EQ(bridge.volumeTarget(), "");
     EXPECT_TRUE(bridge.roomNames().empty());
-    EXPECT_EQ(bridge.listener(), nullptr);
+    EXPECT_EQ(BridgeTestPeer::listener(bridge), nullptr);
 }
 
 TEST(BridgeStart, PortTextsOutsideTheRangeFailWithThePortMessageAlone) {
@@ -68,8 +68,8 @@ TEST(BridgeStart, LowestAndHighestPortStartAStream) {
         SCOPED_TRACE("port text " + text);
         harness.start(text, AudioFormat::wav, own);
         ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
-        ASSERT_NE(harness.bridge->listener(), nullptr);
-        EXPECT_EQ(harness.bridge->listener()->port(), port);
+        ASSERT_NE(BridgeTestPeer::listener(*harness.bridge), nullptr);
+        EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge)->port(), port);
         EXPECT_EQ(harness.bridge->status(), "Warte auf Sonos-Streamabruf …");
         const auto handovers = streamHandovers(harness.speaker);
         ASSERT_FALSE(handovers.empty());
@@ -100,7 +100,7 @@ TEST(BridgeStart, RateOtherThan44Or48KilohertzFailsWavAndFlacButNotMp3) {
                   format.label() + " erwartet 44,1 oder 48 kHz. Wähle eine passende Mac-Ausgaberate oder MP3-Radio.");
         // The route report stays above the message.
         EXPECT_EQ(harness.bridge->diagnostics().rfind("Sonos-Raum: Küche\n", 0), 0u);
-        EXPECT_EQ(harness.bridge->listener(), nullptr);
+        EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), nullptr);
     }
     EXPECT_TRUE(streamHandovers(harness.speaker).empty());
 
@@ -116,30 +116,30 @@ TEST(BridgeStart, SameAddressAndPortReuseTheListenerAndAnotherPortBindsAnew) {
     const std::string first = freePortText();
     harness.start(first);
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
-    const auto kept = harness.bridge->listener();
+    const auto kept = BridgeTestPeer::listener(*harness.bridge);
     harness.loop.run(harness.bridge->stop());
-    EXPECT_EQ(harness.bridge->listener(), kept);  // stop leaves it listening
+    EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), kept);  // stop leaves it listening
 
     harness.start(first);
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
-    EXPECT_EQ(harness.bridge->listener(), kept);
+    EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), kept);
     harness.loop.run(harness.bridge->stop());
 
     const std::string second = freePortText();
     harness.start(second);
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
-    ASSERT_NE(harness.bridge->listener(), kept);
-    EXPECT_EQ(harness.bridge->listener()->port(), std::stoi(second));
+    ASSERT_NE(BridgeTestPeer::listener(*harness.bridge), kept);
+    EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge)->port(), std::stoi(second));
     // The old listener let go of its port.
     EXPECT_NO_THROW(BoundPort("127.0.0.1", true, static_cast<std::uint16_t>(std::stoi(first))));
-    const auto third = harness.bridge->listener();
+    const auto third = BridgeTestPeer::listener(*harness.bridge);
     harness.loop.run(harness.bridge->stop());
 
     // Same port, another advertised address.
     harness.start(second, AudioFormat::wav, harness.speaker.address());
     ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
-    ASSERT_NE(harness.bridge->listener(), third);
-    EXPECT_EQ(harness.bridge->listener()->address(), harness.speaker.address());
+    ASSERT_NE(BridgeTestPeer::listener(*harness.bridge), third);
+    EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge)->address(), harness.speaker.address());
     EXPECT_NO_THROW(BoundPort("127.0.0.1", true, static_cast<std::uint16_t>(std::stoi(second))));
 }
 
@@ -152,7 +152,7 @@ TEST(BridgeStart, OccupiedPortReportsPortInUse) {
     const auto& report = harness.bridge->diagnostics();
     ASSERT_GE(report.size(), message.size() + 1);
     EXPECT_EQ(report.substr(report.size() - message.size() - 1), "\n" + message);
-    EXPECT_EQ(harness.bridge->listener(), nullptr);
+    EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), nullptr);
     EXPECT_FALSE(harness.bridge->busy());
     EXPECT_TRUE(streamHandovers(harness.speaker).empty());
 }
@@ -177,7 +177,7 @@ TEST(BridgeStart, OwnStreamLeftOnTheCoordinatorIsStoppedFirst) {
                                                "Stream wird gestartet …", "Warte auf Sonos-Streamabruf …"};
     ASSERT_GE(harness.statuses.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(harness.statuses.begin(), harness.statuses.begin() + 4), expected);
-    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+    EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
 }
 
 TEST(BridgeStart, StaleStreamThatWillNotGoAwayIsReportedAndTheStartGoesOn) {
@@ -200,7 +200,7 @@ TEST(BridgeStart, StaleStreamThatWillNotGoAwayIsReportedAndTheStartGoesOn) {
     EXPECT_TRUE(harness.sawStatus("Sonos-Stream wird freigegeben …"));
     EXPECT_EQ(streamHandovers(harness.speaker).size(), 1u);
     // The coordinator took the new stream: nothing is left to release.
-    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+    EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
 }
 
 TEST(BridgeStart, PlayErrorWhileTheSpeakerAlreadyTransitionsCountsAsStarted) {
@@ -230,9 +230,9 @@ TEST(BridgeStart, PlayThatFailsForGoodIsCleanedUpOnTheSpeaker) {
     EXPECT_LT(indexOf(actions, "GetMediaInfo", play), indexOf(actions, "Stop", play));
     EXPECT_LT(indexOf(actions, "Stop", play), actions.size());
     EXPECT_EQ(harness.speaker.state().currentURI, "");  // released
-    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+    EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
     // The listener is kept for the next start, without the failed start's session.
-    const auto listener = harness.bridge->listener();
+    const auto listener = BridgeTestPeer::listener(*harness.bridge);
     ASSERT_NE(listener, nullptr);
     EXPECT_NO_THROW(listener->openStream(AudioFormat::wav, 48000, {}));
     listener->endStream();
@@ -249,8 +249,8 @@ TEST(BridgeStart, CaptureDeviceThatWillNotStartEndsTheSessionAndTellsTheSpeakerN
     EXPECT_EQ(harness.lastLine(),
               "Audioaufnahme starten fehlgeschlagen (OSStatus -5). Prüfe die Berechtigung für Systemaudio.");
     EXPECT_EQ(indexOf(harness.actions(), "SetAVTransportURI"), harness.actions().size());
-    EXPECT_TRUE(harness.bridge->pendingStops().empty());
-    const auto listener = harness.bridge->listener();
+    EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
+    const auto listener = BridgeTestPeer::listener(*harness.bridge);
     ASSERT_NE(listener, nullptr);
     EXPECT_NO_THROW(listener->openStream(AudioFormat::wav, 48000, {}));
     listener->endStream();
@@ -271,8 +271,8 @@ TEST(BridgeStart, UnconfirmedCleanUpIsRetriedByTheNextStart) {
     EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
     const std::string uri = harness.speaker.state().currentURI;
     ASSERT_NE(uri, "");
-    ASSERT_EQ(harness.bridge->pendingStops().count(coordinator), 1u);
-    EXPECT_EQ(harness.bridge->pendingStops().at(coordinator), uri);
+    ASSERT_EQ(BridgeTestPeer::pendingStops(*harness.bridge).count(coordinator), 1u);
+    EXPECT_EQ(BridgeTestPeer::pendingStops(*harness.bridge).at(coordinator), uri);
     const auto& report = harness.bridge->diagnostics();
     const auto cleanUp = report.find("\nAufräumen auf Sonos: Sonos hält den alten Stream noch geöffnet (PLAYING).");
     ASSERT_NE(cleanUp, std::string::npos) << report;
@@ -288,7 +288,7 @@ TEST(BridgeStart, UnconfirmedCleanUpIsRetriedByTheNextStart) {
     EXPECT_TRUE(harness.sawStatus("Sonos-Stream wird freigegeben …"));
     const auto actions = harness.actions();
     EXPECT_LT(indexOf(actions, "Stop"), indexOf(actions, "SetAVTransportURI"));
-    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+    EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
     EXPECT_EQ(harness.reportAt("Warte auf Sonos-Streamabruf …").find("Vorherige Sonos-Sitzung"), std::string::npos);
 }
 
@@ -299,16 +299,16 @@ TEST(BridgeExclusion, OperationsRefusedWhileBusyLeaveEverythingAsItIs) {
     // The resolve of the start waits; the volume read's resolve does not.
     harness.speaker.reactOnce("GetZoneGroupState", FakeSpeaker::Reaction::normal().after(1500ms));
     Job starting =
-        spawn(harness.loop, harness.bridge->start(harness.speaker.address(), "", port, 150, false, AudioFormat::wav));
+        spawn(harness.loop, harness.bridge->start({harness.speaker.address(), "", port, 150, false, AudioFormat::wav}));
     ASSERT_TRUE(harness.bridge->busy());
     int before = harness.notifications;
     Job secondStart =
-        spawn(harness.loop, harness.bridge->start(harness.speaker.address(), "", "abc", 150, false, AudioFormat::wav));
+        spawn(harness.loop, harness.bridge->start({harness.speaker.address(), "", "abc", 150, false, AudioFormat::wav}));
     Job stopping = spawn(harness.loop, harness.bridge->stop());
     Job probing = spawn(harness.loop, harness.bridge->probe(harness.speaker.address(), ""));
     EXPECT_TRUE(secondStart.isDone() && stopping.isDone() && probing.isDone());
     EXPECT_EQ(harness.notifications, before);
-    EXPECT_THROW(harness.loop.run(harness.bridge->testSystemAudio()), SonosError);
+    EXPECT_EQ(harness.loop.run(harness.bridge->testSystemAudio()).failure, "Beende zuerst den laufenden Stream.");
 
     Job reading = spawn(harness.loop, harness.bridge->readVolume(harness.speaker.address()));
     ASSERT_TRUE(harness.loop.runUntil([&] { return reading.isDone(); }));
@@ -325,7 +325,7 @@ TEST(BridgeExclusion, OperationsRefusedWhileBusyLeaveEverythingAsItIs) {
     ASSERT_EQ(harness.bridge->status(), "Stream wird beendet …");
     before = harness.notifications;
     Job startDuringStop =
-        spawn(harness.loop, harness.bridge->start(harness.speaker.address(), "", port, 150, false, AudioFormat::wav));
+        spawn(harness.loop, harness.bridge->start({harness.speaker.address(), "", port, 150, false, AudioFormat::wav}));
     Job secondStop = spawn(harness.loop, harness.bridge->stop());
     EXPECT_TRUE(startDuringStop.isDone() && secondStop.isDone());
     EXPECT_EQ(harness.notifications, before);

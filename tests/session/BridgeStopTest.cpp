@@ -29,8 +29,8 @@ TEST(BridgeStop, UnreachableSpeakerLeavesTheStopPendingUntilTheNextStart) {
     EXPECT_EQ(harness.lastLine(), "Sonos-Stopp: GetMediaInfo auf " + coordinator + ": Sonos-Fehler 501 Action Failed");
     EXPECT_FALSE(harness.bridge->active());
     EXPECT_FALSE(harness.bridge->busy());
-    ASSERT_EQ(harness.bridge->pendingStops().count(coordinator), 1u);
-    EXPECT_EQ(harness.bridge->pendingStops().at(coordinator), uri);
+    ASSERT_EQ(BridgeTestPeer::pendingStops(*harness.bridge).count(coordinator), 1u);
+    EXPECT_EQ(BridgeTestPeer::pendingStops(*harness.bridge).at(coordinator), uri);
     EXPECT_TRUE(harness.speaker.requests("Stop").empty());
 
     harness.speaker.clearReactions();
@@ -44,7 +44,7 @@ TEST(BridgeStop, UnreachableSpeakerLeavesTheStopPendingUntilTheNextStart) {
     ASSERT_FALSE(handovers.empty());
     EXPECT_LT(stops.front().arrival, handovers.back().arrival);
     EXPECT_NE(harness.speaker.state().currentURI, uri);
-    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+    EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
 }
 
 TEST(BridgeStop, AnotherSourceOnTheSpeakerIsLeftPlaying) {
@@ -63,7 +63,7 @@ TEST(BridgeStop, AnotherSourceOnTheSpeakerIsLeftPlaying) {
     EXPECT_TRUE(harness.speaker.requests("SetAVTransportURI").empty());
     EXPECT_EQ(harness.speaker.state().currentURI, other);
     EXPECT_EQ(harness.speaker.state().transportState, "PLAYING");
-    EXPECT_TRUE(harness.bridge->pendingStops().empty());
+    EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
 }
 
 TEST(BridgeStop, SecondStopWhileTheFirstRunsIsIgnored) {
@@ -93,7 +93,7 @@ TEST(BridgeStop, ShutdownDuringAStreamEndsIdleWithTheListenerClosed) {
     harness.loop.run(harness.bridge->shutdown());
     EXPECT_FALSE(harness.bridge->active());
     EXPECT_FALSE(harness.bridge->busy());
-    EXPECT_EQ(harness.bridge->listener(), nullptr);
+    EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), nullptr);
     EXPECT_EQ(harness.bridge->status(), "Stream beendet");
     EXPECT_EQ(harness.speaker.state().currentURI, "");  // released on the speaker as well
     EXPECT_NO_THROW(BoundPort("127.0.0.1", true, static_cast<std::uint16_t>(std::stoi(port))));
@@ -158,7 +158,7 @@ TEST(BridgeMonitor, SpeakerThatNeverFetchesIsReportedAfter6AndStoppedAfter30Seco
     EXPECT_TRUE(harness.sawStatus("Stream wird beendet …"));
     EXPECT_FALSE(harness.bridge->busy());
     EXPECT_EQ(harness.speaker.state().currentURI, "");  // the monitor's stop released the speaker
-    EXPECT_NE(harness.bridge->listener(), nullptr);     // kept for the next start
+    EXPECT_NE(BridgeTestPeer::listener(*harness.bridge), nullptr);     // kept for the next start
 }
 
 TEST(BridgeMonitor, StopWhileAPassWaitsForTheTransportStateKeepsTheStopStatus) {

@@ -5,6 +5,7 @@
 #include "protocol/SonosError.hpp"
 #include "runtime/TestLoop.hpp"
 #include "session/Bridge.hpp"
+#include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/StreamFetcher.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
@@ -135,7 +136,7 @@ TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
     });
 
     const std::string port = freePortText();
-    loop.run(bridge->start(speaker.address(), "", port, 150, false, format));
+    loop.run(bridge->start({speaker.address(), "", port, 150, false, format}));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
 
     // The coordinator was handed our stream with its metadata, then told to play.
@@ -172,7 +173,7 @@ TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
     loop.run(bridge->shutdown());
     EXPECT_FALSE(bridge->active());
     EXPECT_EQ(bridge->status(), "Stream beendet");
-    EXPECT_EQ(bridge->listener(), nullptr);
+    EXPECT_EQ(BridgeTestPeer::listener(*bridge), nullptr);
     loop.runFor(100ms);
 
     const auto body = listening.fetcher()->body();
@@ -253,7 +254,7 @@ TEST(BridgeMonitor, SpeakerThatHangsUpMidStreamEndsTheStream30SecondsAfterTheLas
         if (!ended && bridge->status() == "Stream wegen fehlender Übertragung beendet") ended = loop.now();
     });
 
-    loop.run(bridge->start(listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav));
+    loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
     runPaced(loop, 45s);
 
@@ -270,7 +271,7 @@ TEST(BridgeMonitor, KilledFFmpegStopsTheStreamAndReportsTheEncoderIssue) {
     TestLoop loop(TestLoop::ClockKind::Real);
     ListeningSpeaker listening;
     auto bridge = Bridge::create(loop, toneEnvironment());
-    loop.run(bridge->start(listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::mp3));
+    loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::mp3}));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
 
     const auto children = childrenNamed("ffmpeg");
