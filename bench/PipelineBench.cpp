@@ -12,8 +12,8 @@
 #include "platform/PipeSignal.hpp"
 #include "protocol/AudioFormat.hpp"
 #include "protocol/SonosError.hpp"
-#include "runtime/TestLoop.hpp"
-#include "server/SerialQueue.hpp"
+#include "tests/support/TestLoop.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 #include "session/StreamServerSink.hpp"
 

@@ -1,8 +1,8 @@
 // CPU time of the stream queue per second of 48 kHz stereo audio delivered by the stream
 // server to 1 or 8 local listeners, with the encoder's 5 ms ticks of 240 frames.
 #include "protocol/AudioFormat.hpp"
-#include "runtime/TestLoop.hpp"
-#include "server/SerialQueue.hpp"
+#include "tests/support/TestLoop.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 
 #include <arpa/inet.h>

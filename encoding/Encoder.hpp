@@ -5,9 +5,9 @@
 #include "platform/ChildProcess.hpp"
 #include "platform/PipeEnd.hpp"
 #include "protocol/AudioFormat.hpp"
-#include "server/ReadSource.hpp"
-#include "server/RepeatingTimer.hpp"
-#include "server/SerialQueue.hpp"
+#include "dispatch/ReadSource.hpp"
+#include "dispatch/RepeatingTimer.hpp"
+#include "dispatch/SerialQueue.hpp"
 
 #include <array>
 #include <cstdint>

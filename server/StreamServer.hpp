@@ -3,7 +3,7 @@
 #include "protocol/AudioFormat.hpp"
 #include "runtime/Completion.hpp"
 #include "runtime/Task.hpp"
-#include "server/SerialQueue.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "server/StreamClient.hpp"
 #include "server/StreamListener.hpp"
 #include "server/StreamSession.hpp"

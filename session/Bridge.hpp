@@ -11,7 +11,7 @@
 #include "runtime/MainExecutor.hpp"
 #include "runtime/Observers.hpp"
 #include "runtime/Task.hpp"
-#include "server/SerialQueue.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 
 #include <chrono>

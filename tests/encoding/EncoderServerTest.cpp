@@ -1,5 +1,5 @@
 #include "encoding/Encoder.hpp"
-#include "runtime/TestLoop.hpp"
+#include "tests/support/TestLoop.hpp"
 #include "server/StreamServer.hpp"
 #include "tests/encoding/TestSupport.hpp"
 

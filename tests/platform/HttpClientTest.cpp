@@ -4,7 +4,7 @@
 
 #include "runtime/Cancelled.hpp"
 #include "runtime/Job.hpp"
-#include "runtime/TestLoop.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "protocol/SonosClient.hpp"
 #include "protocol/SonosError.hpp"
 #include "runtime/Job.hpp"
-#include "runtime/TestLoop.hpp"
+#include "tests/support/TestLoop.hpp"
 #include "tests/support/FakeSpeaker.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "runtime/Completion.hpp"
 #include "runtime/Job.hpp"
 #include "runtime/Sleep.hpp"
-#include "runtime/TestLoop.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/TestLoop.hpp"
-#include "server/SerialQueue.hpp"
+#include "tests/support/TestLoop.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 #include "tests/server/LoopbackClient.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/SerialQueue.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "server/TcpConnection.hpp"
 #include "server/TcpListener.hpp"
 

@@ -5,7 +5,7 @@
 // Main (test) thread only.
 
 #include "protocol/SonosError.hpp"
-#include "runtime/TestLoop.hpp"
+#include "tests/support/TestLoop.hpp"
 #include "session/Bridge.hpp"
 #include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"

@@ -1,6 +1,6 @@
 // The controller with the real capture on the private sound servers of scripts/sound-servers:
 // what plays on the desktop reaches the fake speaker, and the self-test hears its own sound.
-#include "runtime/TestLoop.hpp"
+#include "tests/support/TestLoop.hpp"
 #include "session/Bridge.hpp"
 #include "tests/capture/SoundServerTestSupport.hpp"
 #include "tests/session/FreePort.hpp"

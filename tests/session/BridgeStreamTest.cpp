@@ -3,7 +3,7 @@
 #include "protocol/AudioFormat.hpp"
 #include "protocol/DidlLite.hpp"
 #include "protocol/SonosError.hpp"
-#include "runtime/TestLoop.hpp"
+#include "tests/support/TestLoop.hpp"
 #include "session/Bridge.hpp"
 #include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"

@@ -1,7 +1,7 @@
 #include "tests/support/FakeSpeaker.hpp"
 
 #include "platform/HttpClient.hpp"
-#include "runtime/TestLoop.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <gtest/gtest.h>
 

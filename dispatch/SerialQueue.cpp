@@ -1,4 +1,4 @@
-#include "server/SerialQueue.hpp"
+#include "dispatch/SerialQueue.hpp"
 
 #include <pthread.h>
 

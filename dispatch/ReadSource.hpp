@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/SerialQueue.hpp"
+#include "dispatch/SerialQueue.hpp"
 
 #include <functional>
 #include <memory>

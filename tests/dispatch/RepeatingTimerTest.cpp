@@ -1,4 +1,4 @@
-#include "server/RepeatingTimer.hpp"
+#include "dispatch/RepeatingTimer.hpp"
 
 #include <gtest/gtest.h>
 

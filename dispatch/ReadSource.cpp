@@ -1,4 +1,4 @@
-#include "server/ReadSource.hpp"
+#include "dispatch/ReadSource.hpp"
 
 namespace kelmora {
 

@@ -1,4 +1,4 @@
-#include "runtime/TestLoop.hpp"
+#include "tests/support/TestLoop.hpp"
 
 namespace kelmora {
 
