@@ -57,6 +57,10 @@ void SystemCapture::check(const std::string& operation, int status) {
                      "). Prüfe die Berechtigung für Systemaudio.");
 }
 
+void SystemCapture::repairStaleRedirect() noexcept {
+    PulseCaptureBackend::repairStaleRedirects();
+}
+
 void SystemCapture::prepare(bool muteLocal, int bufferMS, bool captureCurrentProcess) {
     const CaptureBackend::Tap tap{muteLocal, !captureCurrentProcess};
     check("Core-Audio-Tap anlegen", backend_->createTap(tap));

@@ -13,8 +13,10 @@ namespace kelmora {
 // through the sound server's private capture device. One capture per stream; there is no
 // restart. Callers hold it in a std::shared_ptr and never copy it.
 //
-// Threads: construct, start(), close() and the accessors on the main thread. The ring is filled
-// on the sound server's callback thread from start() until close().
+// Threads: construct, start(), close() and repairStaleRedirect() on one thread at a time, never
+// the main thread: they wait for the sound server (the controller's capture queue runs them).
+// The accessors on any thread while the capture is open. The ring is filled on the sound
+// server's callback thread from start() until close().
 class SystemCapture {
 public:
     // Prepares the capture on the desktop's sound server; throws SonosError when that fails,
@@ -39,6 +41,10 @@ public:
 
     // Throws the SonosError that words a failed sound-server call; status 0 passes.
     static void check(const std::string& operation, int status);
+
+    // Undoes a redirect of the desktop's sound that a crashed run left on the sound server (every
+    // capture does this as well). Without a sound server there is nothing to repair.
+    static void repairStaleRedirect() noexcept;
 
 private:
     struct RingDeleter {
