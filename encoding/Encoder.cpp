@@ -22,8 +22,6 @@ static_assert(std::endian::native == std::endian::little);
 namespace {
 
 constexpr std::chrono::milliseconds pumpPeriod{5};
-// How long a child that was asked to end may take before it is killed.
-constexpr std::chrono::milliseconds terminationGrace{2000};
 
 std::size_t backlogLimit(std::int32_t sampleRate, std::int32_t bufferMS) {
     const std::int64_t frames = std::int64_t{sampleRate} * bufferMS / 1000;
@@ -172,7 +170,10 @@ void Encoder::readOutput(bool isError) {
 }
 
 void Encoder::childEnded() {
-    if (stopping_) return;
+    if (stopping_) {
+        if (process_.reap()) exitWatcher_->cancel();
+        return;
+    }
     exitWatcher_->cancel();
     const std::optional<int> status = process_.reap();
     readOutput(true);
@@ -189,18 +190,27 @@ void Encoder::stop() {
     queue_->sync([this] { stopOnQueue(); });
 }
 
+// The child is asked to end and not waited for: the exit watcher reaps it, and a queue timer
+// kills it should it outlast the grace period. An encoder released before that kills it.
 void Encoder::stopOnQueue() {
     if (stopping_) return;
     stopping_ = true;
     if (pump_) pump_->cancel();
-    for (auto* source : {&reader_, &errorReader_, &exitWatcher_}) {
+    for (auto* source : {&reader_, &errorReader_}) {
         if (*source) (*source)->cancel();
     }
     input_.close();
-    process_.requestTermination();
     output_.close();
     errors_.close();
-    process_.reapWithin(terminationGrace);
+    if (!process_.isRunning()) {
+        if (exitWatcher_) exitWatcher_->cancel();
+        process_.reap();
+        return;
+    }
+    process_.requestTermination();
+    queue_->after(ChildProcess::terminationGrace, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->process_.kill();
+    });
 }
 
 }  // namespace kelmora

@@ -56,8 +56,9 @@ public:
     Encoder& operator=(const Encoder&) = delete;
 
     Stats snapshot();
-    // Ends pumping and the child (its input closed, then asked to end, then reaped); the ring
-    // is not touched afterwards. Idempotent.
+    // Ends pumping and the child (its input closed, then asked to end; it is reaped, or killed
+    // after a grace period, later on the queue: nothing waits for it); the ring is not touched
+    // afterwards. Idempotent.
     void stop();
 
 private:
@@ -79,7 +80,7 @@ private:
     AudioFormat format_;
 
     // Released in reverse order: sources cancelled, input closed, output ends closed, then the
-    // child ended and reaped.
+    // child killed and reaped if it still runs.
     ChildProcess process_;
     PipeEnd errors_;  // read end of the child's standard error
     PipeEnd output_;  // read end of the child's standard output
