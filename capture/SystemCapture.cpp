@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 
 namespace kelmora {
@@ -75,11 +76,16 @@ void SystemCapture::prepare(bool muteLocal, int bufferMS, bool captureCurrentPro
 
     ring_.reset(audio_ring_create(ringCapacity(sampleRate_, bufferMS)));
     if (!ring_) throw SonosError("Audiopuffer konnte nicht angelegt werden.");
+    try {
+        framesArrived_ = EventSignal::create();
+    } catch (const std::system_error&) {
+        throw SonosError("Audiopuffer konnte nicht angelegt werden.");
+    }
 
     check("Privates Audiogerät anlegen", backend_->createDevice(sampleRate_));
     device_ = true;
 
-    check("Audio-Callback registrieren", backend_->registerCallback(CaptureCallback(ring_.get(), planar)));
+    check("Audio-Callback registrieren", backend_->registerCallback(CaptureCallback(ring_.get(), planar, &framesArrived_)));
     proc_ = true;
 }
 
@@ -105,6 +111,7 @@ void SystemCapture::close() noexcept {
         tap_ = false;
     }
     ring_.reset();
+    framesArrived_ = EventSignal();
 }
 
 }  // namespace kelmora

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureBackend.hpp"
 #include "capture/audio_ring.h"
+#include "platform/EventSignal.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,8 @@ public:
 
     int sampleRate() const noexcept { return sampleRate_; }
     audio_ring* ring() const noexcept { return ring_.get(); }
+    // Raised whenever frames were written into the ring; valid until closed.
+    const EventSignal& framesArrived() const noexcept { return framesArrived_; }
     // The ring's counters: frames written, and frames lost to a full ring; 0 once closed.
     std::uint64_t captured() const noexcept { return ring_ ? audio_ring_captured(ring_.get()) : 0; }
     std::uint64_t dropped() const noexcept { return ring_ ? audio_ring_dropped(ring_.get()) : 0; }
@@ -59,6 +62,7 @@ private:
     bool proc_ = false;
     bool running_ = false;
     int sampleRate_ = 0;
+    EventSignal framesArrived_;
     std::unique_ptr<audio_ring, RingDeleter> ring_;
 };
 

@@ -86,7 +86,8 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
     const std::string url = attempt.server->openStream(format, rate, std::move(allowed));
     attempt.sessionOpen = true;
     attempt.encoder = Encoder::create(streamQueue_, std::make_shared<StreamServerSink>(attempt.server), attempt.ffmpeg,
-                                      attempt.capture->ring(), rate, request.bufferMS, format);
+                                      {attempt.capture->ring(), &attempt.capture->framesArrived()}, rate, request.bufferMS,
+                                      format);
     co_await startCapture(attempt.capture);
     attempt.uri = SonosClient::streamURI(url, format);
 

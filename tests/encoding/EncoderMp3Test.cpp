@@ -27,7 +27,7 @@ protected:
         if (encoder) encoder->stop();
     }
     void start(const fs::path& executable, std::int32_t sampleRate = 48000, std::int32_t bufferMS = 2000) {
-        encoder = Encoder::create(queue, sink, executable.string(), ring.get(), sampleRate, bufferMS, AudioFormat::mp3);
+        encoder = Encoder::create(queue, sink, executable.string(), {ring.get()}, sampleRate, bufferMS, AudioFormat::mp3);
     }
     std::optional<std::string> awaitIssue() {
         std::optional<std::string> issue;
