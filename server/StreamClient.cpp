@@ -120,24 +120,15 @@ void StreamClient::send(const TcpConnection::SharedBytes& block) {
 
 void StreamClient::sendAudio(TcpConnection::SharedBytes block) {
     const std::size_t size = block->size();
-    pending_ += size;
     connection_->send(std::move(block), [weak = weak_from_this(), size](std::error_code error) {
         auto self = weak.lock();
         if (!self) return;
         if (error) {
             self->close();
-        } else {
-            self->taken(size);
+        } else if (auto server = self->server_.lock()) {
+            server->audioTaken(size);
         }
     });
-}
-
-// Sends complete in order, so what was taken came first out of the carried part.
-void StreamClient::taken(std::size_t bytes) {
-    assert(bytes <= pending_);
-    pending_ -= bytes;
-    carried_ -= std::min(carried_, bytes);
-    if (auto server = server_.lock()) server->audioTaken(bytes);
 }
 
 std::size_t StreamClient::sendFLAC(const std::int32_t* samples, std::size_t frames) {

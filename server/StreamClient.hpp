@@ -21,9 +21,13 @@ namespace kelmora {
 //      │ └──HEAD, invalid request, FLAC failure──► closing (answer queued, closed once sent)
 //      └──head too large, receive error, end of input, no head within 5 s: closed
 //
-// It holds its connection, its request head, the account of audio handed to the connection
-// and not yet taken, and in a FLAC session its own encoder. Whenever it closes, it tells its
-// server, which then forgets it.
+// It holds its connection, its request head and in a FLAC session its own encoder. Whenever it
+// closes, it tells its server, which then forgets it.
+//
+// Back-pressure: a client is judged by the audio that the kernel has still not taken from the
+// encoder's earlier deliveries. One delivery may hand it any amount (the catch-up after the
+// stream queue stood still), and a listener that reads at line rate takes it at once; one that
+// stopped reading keeps what it was handed pending and is dropped.
 //
 // Threads: the stream queue only. shared_ptr-managed; its handlers hold it weakly.
 class StreamClient : public std::enable_shared_from_this<StreamClient> {
@@ -45,7 +49,8 @@ public:
         virtual void clientClosed(Id id) = 0;
     };
 
-    // Audio a client may still have pending from earlier deliveries, beyond which it is dropped.
+    // Audio from earlier deliveries a client may still have pending, together with the next
+    // block, beyond which it is dropped.
     static constexpr std::size_t pendingLimit = 12288;
 
     StreamClient(SerialQueue& queue, Id id, std::shared_ptr<TcpConnection> connection, std::weak_ptr<Server> server);
@@ -57,7 +62,7 @@ public:
     bool streaming() const { return phase_ == Phase::streaming; }
 
     // The encoder begins a delivery: the audio still pending now is what came before it.
-    void deliveryBegins() { carried_ = pending_; }
+    void deliveryBegins() { carried_ = connection_->unsentBytes(); }
     // Streaming only. Drops the client (counted as slow) when what it still had pending from
     // earlier deliveries and this block together exceed pendingLimit.
     void send(const TcpConnection::SharedBytes& block);
@@ -79,7 +84,6 @@ private:
     void answer(const StreamSession& session, RequestReader::Verdict verdict);
     void sendResponse(const std::string& response, const StreamSession* streamStart);
     void sendAudio(TcpConnection::SharedBytes block);
-    void taken(std::size_t bytes);
 
     SerialQueue& queue_;
     const Id id_;
@@ -87,7 +91,6 @@ private:
     std::weak_ptr<Server> server_;
     Phase phase_ = Phase::reading;
     RequestReader request_;
-    std::size_t pending_ = 0;
     std::size_t carried_ = 0;
     std::optional<FLACEncoder> flac_;
     BlockPool flacBlocks_{8};
