@@ -30,7 +30,6 @@ public:
     virtual void postAfter(Duration delay, std::function<void()> work) = 0;
     // Monotonic time; sleeps and every timing rule of the engine are measured on it.
     virtual TimePoint now() const = 0;
-    virtual std::chrono::system_clock::time_point wallNow() const = 0;
 
     // A completion from another thread is outstanding / has been posted. A loop with a virtual
     // clock must not jump its clock while one is outstanding; other loops ignore these.

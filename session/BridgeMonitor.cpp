@@ -8,9 +8,10 @@ namespace kelmora {
 
 using namespace std::chrono_literals;
 
-// What the monitor remembers between passes; wall-clock times.
+// What the monitor remembers between passes; times on the executor's monotonic clock, so that a
+// step of the wall clock neither ends a healthy stream nor holds off the watchdog.
 struct Bridge::MonitorState {
-    using Time = std::chrono::system_clock::time_point;
+    using Time = MainExecutor::TimePoint;
     explicit MonitorState(Time now) : startedAt(now), nextTransportCheck(now), lastProgress(now), lastRateSample(now) {}
     Time startedAt;
     Time nextTransportCheck;
@@ -35,7 +36,7 @@ Task<void> Bridge::runMonitor(std::weak_ptr<Bridge> weak) {
         if (job->cancelled) co_return;
         auto bridge = weak.lock();
         if (!bridge || !bridge->playback_ || !bridge->playback_->capture->ring()) co_return;
-        if (!state) state.emplace(bridge->executor_.wallNow());
+        if (!state) state.emplace(bridge->executor_.now());
         if (co_await bridge->monitorPass(*state)) co_return;
         bridge.reset();
         try {
@@ -65,7 +66,7 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
     sample.slowDisconnects = server.slowDisconnects;
     sample.lastRequest = server.lastRequest;
 
-    const auto now = executor_.wallNow();
+    const auto now = executor_.now();
     const std::chrono::duration<double> elapsed = now - state.startedAt;
     const bool transportDue = now >= state.nextTransportCheck;
     const auto sentSince = sample.sentBytes >= state.lastSent ? sample.sentBytes - state.lastSent : 0;
@@ -83,7 +84,7 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
 
     showStreamStatus(sample, elapsed, format, port);
 
-    if (executor_.wallNow() - state.lastProgress > 30s) {
+    if (executor_.now() - state.lastProgress > 30s) {
         co_await endStreamFromMonitor("Stream wegen fehlender Übertragung beendet", std::nullopt);
         co_return true;
     }
@@ -94,7 +95,7 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
         } catch (...) {
             state.transport = errorDescription(std::current_exception());
         }
-        state.nextTransportCheck = executor_.wallNow() + 4s;
+        state.nextTransportCheck = executor_.now() + 4s;
     }
     co_return false;
 }

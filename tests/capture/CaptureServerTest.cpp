@@ -1,4 +1,5 @@
 #include "capture/SystemCapture.hpp"
+#include "tests/capture/RestoreDatabase.hpp"
 #include "tests/capture/SoundServerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Child;
+using test::RestoreDatabase;
 
 constexpr int sinkRate = 48000;
 constexpr float toneLevel = 0.5f;
@@ -82,6 +84,33 @@ TEST_P(CaptureServerTest, MuteLocalTakesTheSoundOffTheSinkUntilClosed) {
     EXPECT_NEAR(monitorPeak(), toneLevel, 0.02) << "the tone must be audible again after the capture";
 }
 
+// The redirect gives back only what it changed itself, the device of the streams it moved, and
+// only while they still hold its device; what the user or other programs change meanwhile stays.
+// (PulseAudio remembers moves and live volume changes in the database, PipeWire neither: there
+// the user's change is what a volume control writes into it.)
+TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhile) {
+    const std::string pinned = "sink-input-by-application-name:kelmora-pinned";
+    const std::string added = "sink-input-by-application-name:kelmora-added";
+    ASSERT_TRUE(RestoreDatabase::write(pinned, "speakers", 40000));
+    const auto pinnedDevice = RestoreDatabase::read().at(pinned).device;
+    auto tone = playTone("kelmora-pinned");
+    SystemCapture capture(true, 150, false);
+    capture.start();
+    ASSERT_EQ(test::sinkOfClient("kelmora-pinned"), test::sinkIndex("kelmora_capture"));
+
+    // The user turns the stream down, and a new program's entry appears.
+    test::pactl({"set-sink-input-volume", std::to_string(test::inputOfClient("kelmora-pinned")), "20000"});
+    ASSERT_TRUE(RestoreDatabase::write(pinned, RestoreDatabase::read().at(pinned).device, 20000));
+    ASSERT_TRUE(RestoreDatabase::write(added, std::nullopt, 30000));
+    capture.close();
+
+    const auto after = RestoreDatabase::read();
+    ASSERT_TRUE(after.contains(pinned));
+    EXPECT_EQ(after.at(pinned), (RestoreDatabase::Entry{pinnedDevice, 20000}));
+    ASSERT_TRUE(after.contains(added));
+    EXPECT_EQ(after.at(added), (RestoreDatabase::Entry{std::nullopt, 30000}));
+}
+
 TEST_P(CaptureServerTest, NextCaptureRepairsTheRedirectOfAKilledOne) {
     auto tone = playTone("kelmora-tone");
     const long speakers = test::sinkIndex("speakers");
@@ -100,6 +129,23 @@ TEST_P(CaptureServerTest, NextCaptureRepairsTheRedirectOfAKilledOne) {
     EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-tone") == speakers; }));
     capture.start();
     expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
+}
+
+// The redirect's owner is a live process, but not the one that made it: its pid was recycled.
+TEST_P(CaptureServerTest, ARedirectWhoseOwnerPidWasRecycledIsRepaired) {
+    const std::string properties = "sink_properties=\"kelmora.owner_pid=" + std::to_string(::getpid()) +
+                                   " kelmora.owner_start=1 kelmora.restore_sink=speakers\"";
+    ASSERT_FALSE(test::pactl({"load-module", "module-null-sink", "sink_name=kelmora_capture", "rate=48000",
+                              "channels=2", "format=float32le", properties})
+                     .empty());
+    ASSERT_TRUE(test::eventually([] {
+        test::pactl({"set-default-sink", "kelmora_capture"});
+        return test::defaultSink() == "kelmora_capture";
+    }));
+
+    SystemCapture capture(false, 150, false);
+    EXPECT_EQ(test::defaultSink(), "speakers");
+    EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
 }
 
 // A second default sink at 96000 Hz for one test; the default returns to "speakers" afterwards.

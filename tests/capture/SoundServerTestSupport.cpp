@@ -148,6 +148,19 @@ long sinkOfClient(const std::string& client) {
     return -1;
 }
 
+long inputOfClient(const std::string& client) {
+    std::istringstream lines(pactl({"list", "sink-inputs"}));
+    long input = -1;
+    for (std::string line; std::getline(lines, line);) {
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        const std::string text = line.substr(start);
+        if (text.rfind("Sink Input #", 0) == 0) input = std::strtol(text.c_str() + 12, nullptr, 10);
+        if (text == "application.name = \"" + client + "\"") return input;
+    }
+    return -1;
+}
+
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     while (!done()) {

@@ -68,6 +68,9 @@ long sinkIndex(const std::string& name);
 // Index of the sink the stream of `client` (its client name) plays on, or -1.
 long sinkOfClient(const std::string& client);
 
+// Index of the stream (sink input) of `client`, or -1.
+long inputOfClient(const std::string& client);
+
 // Polls `done` every 20 ms until it holds or `limit` passed.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
 

@@ -3,7 +3,7 @@ kelmora_test(capture_test SOURCES SystemCaptureTest.cpp LIBS kelmora_capture)
 
 # Real captures on the private sound servers of scripts/sound-servers. They change the servers'
 # default sink and streams, so no two of them (nor other suites holding the lock) run at once.
-add_executable(capture_server_test CaptureServerTest.cpp SoundServerTestSupport.cpp)
+add_executable(capture_server_test CaptureServerTest.cpp SoundServerTestSupport.cpp RestoreDatabase.cpp)
 target_link_libraries(capture_server_test PRIVATE kelmora_capture GTest::gmock GTest::gtest_main)
 add_executable(capture_holder CaptureHolder.cpp)
 target_link_libraries(capture_holder PRIVATE kelmora_capture)

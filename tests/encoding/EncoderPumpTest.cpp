@@ -123,6 +123,15 @@ TEST_F(EncoderPumpTest, AfterAFlacFailureTheRingIsNoLongerRead) {
     EXPECT_EQ(onQueue([&] { return sink->flacCalls; }), 1);
 }
 
+// Whatever goes wrong while encoding ends up as the encoder's issue, never in the queue's thread.
+TEST_F(EncoderPumpTest, AFlacFailureOfAnyKindBecomesTheIssue) {
+    onQueue([&] { sink->flacOutOfMemory = true; });
+    test::writeNumberedFrames(ring.get(), 0, 10);
+    start(AudioFormat::flac);
+    ASSERT_TRUE(test::eventually([&] { return encoder->snapshot().issue.has_value(); }));
+    EXPECT_EQ(encoder->snapshot().issue, "FLAC konnte keine Audiodaten erzeugen.");
+}
+
 TEST_F(EncoderPumpTest, StopIsIdempotentAndEndsReading) {
     start(AudioFormat::wav);
     encoder->stop();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ public:
         flacSamples.insert(flacSamples.end(), samples, samples + 2 * frames);
         ++flacCalls;
         if (flacFailure) throw SonosError(*flacFailure);
+        if (flacOutOfMemory) throw std::bad_alloc();
         return flacResult;
     }
 
@@ -48,6 +50,7 @@ public:
     int flacCalls = 0;
     std::uint64_t flacResult = 0;
     std::optional<std::string> flacFailure;
+    bool flacOutOfMemory = false;
 };
 
 // Polls `condition` until it holds or `limit` passes; true when it held.

@@ -27,12 +27,6 @@ MainExecutor::TimePoint TestLoop::now() const {
     return kind_ == ClockKind::Virtual ? virtualNow_ : Clock::now();
 }
 
-std::chrono::system_clock::time_point TestLoop::wallNow() const {
-    if (kind_ == ClockKind::Real) return std::chrono::system_clock::now();
-    return std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)) +
-           std::chrono::duration_cast<std::chrono::system_clock::duration>(virtualNow_ - start_);
-}
-
 void TestLoop::operationStarted() {
     std::lock_guard lock(mutex_);
     ++outstanding_;
