@@ -13,6 +13,7 @@
 #include "runtime/Task.hpp"
 #include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
+#include "session/SearchNetwork.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -25,6 +26,7 @@
 namespace kelmora {
 
 struct StreamSample;
+class SpeakerSearch;
 
 // The session controller: the one place where a stream is started, watched and stopped, the
 // group volume is read and written, and the connection checks run. Views observe its fields
@@ -66,6 +68,7 @@ public:
         std::function<std::string()> locateFFmpeg;
         std::function<std::unique_ptr<TestSoundPlayer>()> openTestSound;
         StreamListenerFactory listeners = tcpStreamListeners();
+        SearchNetwork searchNetwork;
     };
     static Environment systemEnvironment();
 
@@ -108,6 +111,10 @@ public:
     Task<void> probe(std::string target, std::string override);
     // Refused with a failure while busy or streaming.
     Task<SystemAudioResult> testSystemAudio();
+
+    // Finds the speakers on the network (Environment::searchNetwork): a search that has begun,
+    // observable, with its own sockets and requests; they end when it is destroyed.
+    std::shared_ptr<SpeakerSearch> searchSpeakers();
 
 private:
     struct Playback {

@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace kelmora;
+
+namespace kelmora {
+void PrintTo(const HouseholdRoom& room, std::ostream* out) {
+    *out << room.name << " (" << room.coordinator << " at " << room.address << ", " << room.members << ")";
+}
+}  // namespace kelmora
 
 namespace {
 

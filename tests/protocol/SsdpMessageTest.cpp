@@ -4,9 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 using namespace kelmora;
+
+namespace kelmora {
+void PrintTo(const SsdpMessage& message, std::ostream* out) {
+    *out << (message.kind == SsdpMessage::Kind::notify ? "notify" : "answer") << " location=" << message.location
+         << " usn=" << message.usn << " target=" << message.target << " nts=" << message.nts;
+}
+void PrintTo(const SpeakerSighting& sighting, std::ostream* out) {
+    *out << (sighting.change == SpeakerSighting::Change::leaving ? "leaving " : "present ") << sighting.deviceName
+         << " at " << sighting.address;
+}
+}  // namespace kelmora
 
 namespace {
 
@@ -61,9 +73,10 @@ TEST(SsdpMessage, ReadsAnswersAndAnnouncements) {
          "000E58A0B1C201400\nSt: urn:schemas-upnp-org:device:ZonePlayer:1",
          answer()},
         {"first of two headers counts; after the blank line nothing is read",
-         "HTTP/1.0 200\r\nLOCATION: http://a/\r\nlocation: http://b/\r\n\r\nST: other\r\n", answer("http://a/", "", "")},
-        {"NT and NTS are not read from an answer",
-         "HTTP/1.1 200 OK\r\nNT: urn:x\r\nNTS: ssdp:alive\r\n\r\n", answer("", "", "")},
+         "HTTP/1.0 200\r\nLOCATION: http://a/\r\nlocation: http://b/\r\n\r\nST: other\r\n",
+         answer("http://a/", "", "")},
+        {"NT and NTS are not read from an answer", "HTTP/1.1 200 OK\r\nNT: urn:x\r\nNTS: ssdp:alive\r\n\r\n",
+         answer("", "", "")},
         {"announcement",
          "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age = 1800\r\n"
          "LOCATION: http://192.168.1.20:1400/xml/device_description.xml\r\n"
@@ -111,7 +124,8 @@ TEST(SpeakerSighting, TakesSpeakersWithAnIPv4Location) {
     } cases[] = {
         {"answer", answer(), present},
         {"alive", notify("ssdp:alive"), present},
-        {"byebye, without a location", notify("ssdp:byebye", ""), SpeakerSighting{Change::leaving, present.deviceName, ""}},
+        {"byebye, without a location", notify("ssdp:byebye", ""),
+         SpeakerSighting{Change::leaving, present.deviceName, ""}},
         {"loopback speaker", answer("http://127.0.0.12:1400/xml/device_description.xml"),
          SpeakerSighting{Change::present, present.deviceName, "127.0.0.12"}},
         {"other announcement type", notify("ssdp:update"), std::nullopt},
