@@ -85,7 +85,7 @@ std::optional<SsdpMessage> SsdpMessage::read(std::string_view datagram) {
         if (sameLetters(name, "LOCATION")) {
             keepFirst(message.location, value, seenLocation);
         } else if (sameLetters(name, "USN")) {
-            keepFirst(message.usn, value.substr(0, value.find("::")), seenUsn);
+            keepFirst(message.usn, withoutBlanks(value.substr(0, value.find("::"))), seenUsn);
         } else if (sameLetters(name, *kind == Kind::notify ? "NT" : "ST")) {
             keepFirst(message.target, value, seenTarget);
         } else if (*kind == Kind::notify && sameLetters(name, "NTS")) {

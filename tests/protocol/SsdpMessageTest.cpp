@@ -75,6 +75,8 @@ TEST(SsdpMessage, ReadsAnswersAndAnnouncements) {
         {"first of two headers counts; after the blank line nothing is read",
          "HTTP/1.0 200\r\nLOCATION: http://a/\r\nlocation: http://b/\r\n\r\nST: other\r\n",
          answer("http://a/", "", "")},
+        {"device part of the USN without blanks", "HTTP/1.1 200 OK\r\nUSN: uuid:RINCON_1 ::urn:x\r\n\r\n",
+         answer("", "uuid:RINCON_1", "")},
         {"NT and NTS are not read from an answer", "HTTP/1.1 200 OK\r\nNT: urn:x\r\nNTS: ssdp:alive\r\n\r\n",
          answer("", "", "")},
         {"announcement",
