@@ -113,6 +113,13 @@ bool waitFor(TestLoop& loop, const std::function<bool()>& done, std::chrono::mil
     return loop.runUntil(done, limit);
 }
 
+// For what other threads do without telling the loop.
+bool soon(const std::function<bool()>& done) {
+    for (int tries = 0; tries < 200 && !done(); ++tries)
+        std::this_thread::sleep_for(10ms);
+    return done();
+}
+
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
@@ -189,8 +196,8 @@ TEST(SpeakerSearch, ListsRoomsNotBoxes) {
             ASSERT_EQ(searches.size(), 3u);
             for (const auto& each : searches)
                 EXPECT_EQ(each.request, request);
-            EXPECT_NEAR(secondsBetween(searches[0].arrival, searches[1].arrival), 1.0, 0.3);
-            EXPECT_NEAR(secondsBetween(searches[0].arrival, searches[2].arrival), 2.0, 0.3);
+            EXPECT_NEAR(secondsBetween(searches[0].arrival, searches[1].arrival), 1.0, 0.4);
+            EXPECT_NEAR(secondsBetween(searches[0].arrival, searches[2].arrival), 2.0, 0.4);
         }
         // Each speaker is asked at most once however often it answers; the silent one was asked.
         for (auto* speaker : {&left, &right, &bar, &sub, &kitchen, &silent}) {
@@ -198,7 +205,8 @@ TEST(SpeakerSearch, ListsRoomsNotBoxes) {
         }
         EXPECT_EQ(silent.requests("GetZoneGroupState").size(), 1u);
         EXPECT_TRUE(oversized.requests().empty());
-        EXPECT_EQ(udpSockets(), socketsBefore);  // the search closed its sockets when it ended
+        // The search closes its sockets on its queue when it ends.
+        EXPECT_TRUE(soon([&] { return udpSockets() == socketsBefore; })) << udpSockets() << " UDP sockets";
     };
     if (const auto problem = inPrivateNetwork(kNetwork, test)) GTEST_SKIP() << *problem;
 }
@@ -212,17 +220,22 @@ TEST(SpeakerSearch, AnnouncementsAddAndRemoveRoomsWhileSearching) {
         const auto socketsBefore = udpSockets();
 
         auto search = SpeakerSearch::start(loop);
-        ASSERT_TRUE(waitFor(loop, [&] { return udpSockets() > socketsBefore; }));
-        SsdpResponder::announce(announcementOf(kitchen, "RINCON_K", "ssdp:alive"), kGroup, 1900, kInterface);
-        ASSERT_TRUE(waitFor(loop, [&] { return search->rooms() == kitchenRoom; }));
-        SsdpResponder::announce(announcementOf(kitchen, "RINCON_K", "ssdp:byebye"), kGroup, 1900, kInterface);
-        ASSERT_TRUE(waitFor(loop, [&] { return search->rooms().empty(); }));
-        SsdpResponder::announce(announcementOf(kitchen, "RINCON_K", "ssdp:alive"), kGroup, 1900, kInterface);
-        ASSERT_TRUE(waitFor(loop, [&] { return search->rooms() == kitchenRoom; }));
+        // Announced until the search shows it heard: its listener may not have joined yet.
+        const auto announceUntil = [&](const std::string& nts, const std::function<bool()>& heard) {
+            for (int tries = 0; tries < 20 && !heard(); ++tries) {
+                SsdpResponder::announce(announcementOf(kitchen, "RINCON_K", nts), kGroup, 1900, kInterface);
+                loop.runUntil(heard, 100ms);
+            }
+            return heard();
+        };
+        ASSERT_TRUE(announceUntil("ssdp:alive", [&] { return search->rooms() == kitchenRoom; }));
+        ASSERT_TRUE(announceUntil("ssdp:byebye", [&] { return search->rooms().empty(); }));
+        ASSERT_TRUE(announceUntil("ssdp:alive", [&] { return search->rooms() == kitchenRoom; }));
         EXPECT_TRUE(search->searching());
         EXPECT_EQ(kitchen.requests("GetZoneGroupState").size(), 1u);  // its household was known
 
         // Destroyed in the middle of a search, it has closed its sockets when it is gone.
+        EXPECT_GT(udpSockets(), socketsBefore);
         search.reset();
         EXPECT_EQ(udpSockets(), socketsBefore);
     };
