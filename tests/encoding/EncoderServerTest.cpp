@@ -21,6 +21,7 @@ constexpr std::uint16_t streamPort = 8765;
 class ServerSink final : public StreamSink {
 public:
     explicit ServerSink(std::shared_ptr<StreamServer> server) : server_(std::move(server)) {}
+    void deliveryBegins() override { server_->deliveryBegins(); }
     void broadcast(Block block) override { server_->broadcast(std::move(block)); }
     std::uint64_t broadcastFLAC(const std::int32_t* samples, std::size_t frames) override {
         return server_->broadcastFLAC(samples, frames);
@@ -87,7 +88,7 @@ TEST(EncoderServerTest, WavBlocksReachALoopbackListenerAfterTheHeaders) {
     const std::string path = url.substr(url.find('/', std::string("http://").size()));
 
     test::Ring ring = test::makeRing(16384);
-    auto encoder = Encoder::create(queue, std::make_shared<ServerSink>(server), std::nullopt, ring.get(), 48000, 200,
+    auto encoder = Encoder::create(queue, std::make_shared<ServerSink>(server), std::nullopt, {ring.get()}, 48000, 200,
                                    AudioFormat::wav);
     Listener listener(host, path);
     ASSERT_TRUE(listener.connected());

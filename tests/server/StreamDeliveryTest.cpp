@@ -47,21 +47,42 @@ private:
     std::thread thread_;
 };
 
-TEST_F(StreamDeliveryTest, ThreeFullBlocksPerTickPassAFourthDropsTheClient) {
+// A client is judged by what earlier deliveries left pending on it: one delivery may hand it
+// any amount (the catch-up after a stall of the queue); a later one drops it once what is still
+// pending from before and its block exceed 12288 bytes. Within one queue item no send can
+// complete, so everything handed over stays pending there.
+TEST_F(StreamDeliveryTest, AClientIsJudgedByWhatEarlierDeliveriesLeftPending) {
     open();
     auto client = streamingClient();
     broadcast(block(0));
     queue.sync([&] { server->broadcast(nullptr); });
     EXPECT_EQ(server->snapshot().sentBytes, 0u);
 
-    broadcast(block(4096), 3);  // exactly 12288 pending
-    EXPECT_EQ(client->read(12288).size(), 12288u);
-    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == 12288; }));
+    broadcast(block(4096), 4);  // 16384 in one delivery
+    EXPECT_EQ(client->read(16384).size(), 16384u);
+    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == 16384; }));
+    EXPECT_EQ(server->snapshot().slowDisconnects, 0);
+
+    queue.sync([&] {
+        server->deliveryBegins();
+        server->broadcast(block(4096));
+        server->broadcast(block(4096));
+        server->deliveryBegins();
+        server->broadcast(block(4096));  // 8192 from before and this one: exactly 12288
+    });
     auto stats = server->snapshot();
     EXPECT_EQ(stats.listeners, 1);
     EXPECT_EQ(stats.slowDisconnects, 0);
+    EXPECT_EQ(client->read(12288).size(), 12288u);
+    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == 16384 + 12288; }));
 
-    broadcast(block(4096), 4);
+    queue.sync([&] {
+        server->deliveryBegins();
+        for (int i = 0; i < 3; ++i)
+            server->broadcast(block(4096));
+        server->deliveryBegins();
+        server->broadcast(block(1));  // 12288 from before and one byte more
+    });
     stats = server->snapshot();
     EXPECT_EQ(stats.slowDisconnects, 1);
     EXPECT_EQ(stats.listeners, 0);
