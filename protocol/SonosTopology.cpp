@@ -83,7 +83,8 @@ std::size_t deviceCount(const SonosTopology::Group& group) {
     std::set<std::string> devices;
     for (const auto& member : group.members) {
         if (auto uuid = attribute(member, "UUID"); uuid && !uuid->empty()) devices.insert(std::move(*uuid));
-        for (auto& name : pairedNames(member)) devices.insert(std::move(name));
+        for (auto& name : pairedNames(member))
+            devices.insert(std::move(name));
     }
     return devices.size();
 }
@@ -140,8 +141,9 @@ std::vector<HouseholdRoom> SonosTopology::householdRooms() const {
         if (group.coordinator.empty() || !coordinator || attribute(*coordinator, "Invisible") == "1") continue;
         const auto host = memberHost(*coordinator);
         if (!host || !isIPv4Address(*host)) continue;
-        const bool known = std::any_of(rooms.begin(), rooms.end(),
-                                       [&](const HouseholdRoom& room) { return room.coordinator == group.coordinator; });
+        const bool known = std::any_of(rooms.begin(), rooms.end(), [&](const HouseholdRoom& room) {
+            return room.coordinator == group.coordinator;
+        });
         if (known) continue;
         rooms.push_back(HouseholdRoom{group.coordinator, *host, attribute(*coordinator, "ZoneName").value_or(*host),
                                       static_cast<int>(deviceCount(group))});
