@@ -179,17 +179,17 @@ TEST(SonosTopology, HouseholdRoomsOnePerVisibleCoordinatorCountingEveryDevice) {
                               member("RINCON_R", "192.168.1.31", std::string(pairMap) + " Invisible=\"1\"")) +
         group("RINCON_SB", theatre) +
         // The hidden half of a pair, known only from the channel map, and a grouped room.
-        group("RINCON_H", member("RINCON_H", "192.168.1.50", "ZoneName=\"Bad\" ChannelMapSet=\"RINCON_H:LF,LF;"
-                                                             "RINCON_HIDDEN:RF,RF\"") +
+        group("RINCON_H", member("RINCON_H", "192.168.1.50",
+                                 "ZoneName=\"Bad\" ChannelMapSet=\"RINCON_H:LF,LF;"
+                                 "RINCON_HIDDEN:RF,RF\"") +
                               member("RINCON_K", "192.168.1.51", "ZoneName=\"Küche\"")) +
         group("RINCON_N", member("RINCON_N", "192.168.1.60")) +
         // No rooms: a bridge (invisible coordinator), a group without listed coordinator, one
         // whose coordinator has a host name, one without Coordinator attribute, and a repeat.
         group("RINCON_BR", member("RINCON_BR", "192.168.1.70", "Invisible=\"1\" IsZoneBridge=\"1\"")) +
         group("RINCON_GONE", member("RINCON_X", "192.168.1.71")) +
-        group("RINCON_NAMED", member("RINCON_NAMED", "speaker.local")) +
-        "<ZoneGroup>" + member("RINCON_Y", "192.168.1.72") + "</ZoneGroup>" +
-        group("RINCON_N", member("RINCON_N", "192.168.1.61"))));
+        group("RINCON_NAMED", member("RINCON_NAMED", "speaker.local")) + "<ZoneGroup>" +
+        member("RINCON_Y", "192.168.1.72") + "</ZoneGroup>" + group("RINCON_N", member("RINCON_N", "192.168.1.61"))));
 
     const std::vector<HouseholdRoom> expected = {
         {"RINCON_L", "192.168.1.30", "Wohnzimmer", 2},
