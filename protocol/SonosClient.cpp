@@ -3,7 +3,6 @@
 #include "protocol/DidlLite.hpp"
 #include "protocol/GroupVolumeText.hpp"
 #include "protocol/SonosError.hpp"
-#include "protocol/SonosTopology.hpp"
 #include "runtime/Cancelled.hpp"
 #include "runtime/Sleep.hpp"
 
@@ -92,12 +91,9 @@ Task<SonosClient::Fields> SonosClient::action(std::string address, std::string s
 
 Task<SonosRoom> SonosClient::resolve(std::string address) {
     if (!isIPv4(address)) throw SonosError("Eine gültige IPv4-Adresse eingeben.");
-    const auto reply = co_await action(address, "ZoneGroupTopology", "GetZoneGroupState", {}, std::nullopt);
-    const auto state = field(reply, "ZoneGroupState");
-    if (!state || state->empty()) throw SonosError("GetZoneGroupState lieferte keine Gruppentopologie.");
-    const SonosTopology topology(*state);
+    const auto household = co_await topology(address);
     try {
-        co_return topology.room(address, std::nullopt);
+        co_return household.room(address, std::nullopt);
     } catch (const SonosError&) {
         // Perhaps the hidden half of a stereo pair: look for its device name instead.
     }
@@ -108,7 +104,14 @@ Task<SonosRoom> SonosClient::resolve(std::string address) {
             deviceName->erase(at, 5);
         }
     }
-    co_return topology.room(address, deviceName);
+    co_return household.room(address, deviceName);
+}
+
+Task<SonosTopology> SonosClient::topology(std::string address) {
+    const auto reply = co_await action(address, "ZoneGroupTopology", "GetZoneGroupState", {}, std::nullopt);
+    const auto state = field(reply, "ZoneGroupState");
+    if (!state || state->empty()) throw SonosError("GetZoneGroupState lieferte keine Gruppentopologie.");
+    co_return SonosTopology(*state);
 }
 
 Task<SonosClient::Fields> SonosClient::deviceDescription(std::string address) {

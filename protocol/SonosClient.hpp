@@ -5,6 +5,7 @@
 #include "protocol/Ipv4Address.hpp"
 #include "protocol/SoapEnvelope.hpp"
 #include "protocol/SonosRoom.hpp"
+#include "protocol/SonosTopology.hpp"
 #include "protocol/StreamUri.hpp"
 #include "protocol/XMLFields.hpp"
 #include "runtime/Task.hpp"
@@ -42,6 +43,8 @@ public:
 
     // Zone topology and coordinator resolution.
     Task<SonosRoom> resolve(std::string address);
+    // The household's zone groups as the speaker at `address` reports them (GetZoneGroupState).
+    Task<SonosTopology> topology(std::string address);
     Task<Fields> deviceDescription(std::string address);
     Task<std::string> roomName(std::string address);
 

@@ -1,11 +1,12 @@
 #include "protocol/SonosTopology.hpp"
 
-#include "platform/CurlUrl.hpp"
 #include "platform/XmlParser.hpp"
 #include "protocol/Ipv4Address.hpp"
+#include "protocol/LocationHost.hpp"
 #include "protocol/SonosError.hpp"
 
 #include <algorithm>
+#include <set>
 
 namespace kelmora {
 
@@ -46,14 +47,10 @@ std::optional<std::string> attribute(const Member& member, const std::string& na
     return found->second;
 }
 
-std::optional<std::string> locationHost(const Member& member) {
+std::optional<std::string> memberHost(const Member& member) {
     const auto location = attribute(member, "Location");
     if (!location) return std::nullopt;
-    const auto url = CurlUrl::parse(*location);
-    if (!url) return std::nullopt;
-    auto host = url->host();
-    if (host && host->empty()) return std::nullopt;
-    return host;
+    return locationHost(*location);
 }
 
 // The device names a channel map lists: "name:LF,RF;other:RF" → name, other.
@@ -68,12 +65,35 @@ void addPairedNames(std::string_view map, std::vector<std::string>& names) {
     }
 }
 
-bool holdsDevice(const Member& member, const std::string& uuid) {
-    if (attribute(member, "UUID") == uuid) return true;
+std::vector<std::string> pairedNames(const Member& member) {
     std::vector<std::string> names;
     addPairedNames(attribute(member, "ChannelMapSet").value_or(""), names);
     addPairedNames(attribute(member, "HTSatChanMapSet").value_or(""), names);
+    return names;
+}
+
+bool holdsDevice(const Member& member, const std::string& uuid) {
+    if (attribute(member, "UUID") == uuid) return true;
+    const auto names = pairedNames(member);
     return std::find(names.begin(), names.end(), uuid) != names.end();
+}
+
+// Every device a group consists of, once: its members and whoever their channel maps name.
+std::size_t deviceCount(const SonosTopology::Group& group) {
+    std::set<std::string> devices;
+    for (const auto& member : group.members) {
+        if (auto uuid = attribute(member, "UUID"); uuid && !uuid->empty()) devices.insert(std::move(*uuid));
+        for (auto& name : pairedNames(member))
+            devices.insert(std::move(name));
+    }
+    return devices.size();
+}
+
+const Member* coordinatorOf(const SonosTopology::Group& group) {
+    const auto found = std::find_if(group.members.begin(), group.members.end(), [&](const Member& member) {
+        return attribute(member, "UUID") == group.coordinator;
+    });
+    return found == group.members.end() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -90,7 +110,7 @@ SonosRoom SonosTopology::room(const std::string& address, const std::optional<st
                           ". Bei einem Stereopaar auch die andere IP probieren.");
     };
     const auto holds = [&](const Member& member) {
-        if (locationHost(member) == address) return true;
+        if (memberHost(member) == address) return true;
         return uuid && holdsDevice(member, *uuid);
     };
     const auto group = std::find_if(groups_.begin(), groups_.end(), [&](const Group& candidate) {
@@ -98,22 +118,44 @@ SonosRoom SonosTopology::room(const std::string& address, const std::optional<st
     });
     if (group == groups_.end()) throw noCoordinator();
 
-    const auto coordinator = std::find_if(group->members.begin(), group->members.end(), [&](const Member& member) {
-        return attribute(member, "UUID") == group->coordinator;
-    });
-    if (coordinator == group->members.end()) throw noCoordinator();
-    const auto host = locationHost(*coordinator);
+    const Member* coordinator = coordinatorOf(*group);
+    if (!coordinator) throw noCoordinator();
+    const auto host = memberHost(*coordinator);
     if (!host || !isIPv4Address(*host)) throw noCoordinator();
 
     SonosRoom room;
     room.address = *host;
     room.name = attribute(*coordinator, "ZoneName").value_or(*host);
     for (const auto& member : group->members) {
-        if (auto peer = locationHost(member)) room.peers.push_back(std::move(*peer));
+        if (auto peer = memberHost(member)) room.peers.push_back(std::move(*peer));
     }
     std::sort(room.peers.begin(), room.peers.end());
     room.peers.erase(std::unique(room.peers.begin(), room.peers.end()), room.peers.end());
     return room;
+}
+
+std::vector<HouseholdRoom> SonosTopology::householdRooms() const {
+    std::vector<HouseholdRoom> rooms;
+    for (const auto& group : groups_) {
+        const Member* coordinator = coordinatorOf(group);
+        if (group.coordinator.empty() || !coordinator || attribute(*coordinator, "Invisible") == "1") continue;
+        const auto host = memberHost(*coordinator);
+        if (!host || !isIPv4Address(*host)) continue;
+        const bool known = std::any_of(rooms.begin(), rooms.end(), [&](const HouseholdRoom& room) {
+            return room.coordinator == group.coordinator;
+        });
+        if (known) continue;
+        rooms.push_back(HouseholdRoom{group.coordinator, *host, attribute(*coordinator, "ZoneName").value_or(*host),
+                                      static_cast<int>(deviceCount(group))});
+    }
+    return rooms;
+}
+
+bool SonosTopology::lists(const std::string& deviceName) const {
+    return std::any_of(groups_.begin(), groups_.end(), [&](const Group& group) {
+        return std::any_of(group.members.begin(), group.members.end(),
+                           [&](const Member& member) { return holdsDevice(member, deviceName); });
+    });
 }
 
 }  // namespace kelmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/HouseholdRoom.hpp"
 #include "protocol/SonosRoom.hpp"
 
 #include <map>
@@ -28,6 +29,13 @@ public:
     // part of a stereo pair or home theatre). Throws SonosError when no group holds it or its
     // coordinator has no IPv4 address.
     SonosRoom room(const std::string& address, const std::optional<std::string>& uuid) const;
+
+    // Every room of the household, in document order: one per group whose coordinator is listed,
+    // visible and has an IPv4 address. Pair partners, satellites and invisible members count as
+    // members of their group and never make a room of their own.
+    std::vector<HouseholdRoom> householdRooms() const;
+    // Whether any group holds the device, as a member or through a channel map.
+    bool lists(const std::string& deviceName) const;
 
 private:
     std::vector<Group> groups_;

@@ -13,6 +13,7 @@
 #include "runtime/Task.hpp"
 #include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
+#include "session/SearchNetwork.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -25,6 +26,7 @@
 namespace kelmora {
 
 struct StreamSample;
+class SpeakerSearch;
 
 // The session controller: the one place where a stream is started, watched and stopped, the
 // group volume is read and written, and the connection checks run. Views observe its fields
@@ -68,6 +70,7 @@ public:
         std::function<std::unique_ptr<TestSoundPlayer>()> openTestSound;
         std::function<void()> repairAudioRouting;
         StreamListenerFactory listeners = tcpStreamListeners();
+        SearchNetwork searchNetwork;
     };
     static Environment systemEnvironment();
 
@@ -115,6 +118,10 @@ public:
     // Undoes an audio redirect that a crashed run of the application left on the sound server.
     // The application awaits it at start, before anything else touches the sound server.
     Task<void> repairAudioRouting();
+
+    // Finds the speakers on the network (Environment::searchNetwork): a search that has begun,
+    // observable, with its own sockets and requests; they end when it is destroyed.
+    std::shared_ptr<SpeakerSearch> searchSpeakers();
 
 private:
     struct Playback {

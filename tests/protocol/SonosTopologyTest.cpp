@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace kelmora;
+
+namespace kelmora {
+void PrintTo(const HouseholdRoom& room, std::ostream* out) {
+    *out << room.name << " (" << room.coordinator << " at " << room.address << ", " << room.members << ")";
+}
+}  // namespace kelmora
 
 namespace {
 
@@ -155,5 +162,47 @@ TEST(SonosTopology, MalformedTextFails) {
         } catch (const SonosError& e) {
             EXPECT_EQ(e.errorDescription(), "Sonos-Gruppentopologie ist ungültig.");
         }
+    }
+}
+
+TEST(SonosTopology, HouseholdRoomsOnePerVisibleCoordinatorCountingEveryDevice) {
+    const auto pairMap = "ChannelMapSet=\"RINCON_L:LF,LF;RINCON_R:RF,RF\" ZoneName=\"Wohnzimmer\"";
+    const auto theatre =
+        "<ZoneGroupMember UUID=\"RINCON_SB\" Location=\"http://192.168.1.40:1400/xml/d.xml\" ZoneName=\"Kino\" "
+        "HTSatChanMapSet=\"RINCON_SB:LF,RF;RINCON_SUB:SW;RINCON_LR:LR;RINCON_RR:RR\">"
+        "<Satellite UUID=\"RINCON_SUB\" Location=\"http://192.168.1.41:1400/xml/d.xml\" Invisible=\"1\"/>"
+        "<Satellite UUID=\"RINCON_LR\" Location=\"http://192.168.1.42:1400/xml/d.xml\" Invisible=\"1\"/>"
+        "<Satellite UUID=\"RINCON_RR\" Location=\"http://192.168.1.43:1400/xml/d.xml\" Invisible=\"1\"/>"
+        "</ZoneGroupMember>";
+    const SonosTopology topology(zoneGroupState(
+        group("RINCON_L", member("RINCON_L", "192.168.1.30", pairMap) +
+                              member("RINCON_R", "192.168.1.31", std::string(pairMap) + " Invisible=\"1\"")) +
+        group("RINCON_SB", theatre) +
+        // The hidden half of a pair, known only from the channel map, and a grouped room.
+        group("RINCON_H", member("RINCON_H", "192.168.1.50",
+                                 "ZoneName=\"Bad\" ChannelMapSet=\"RINCON_H:LF,LF;"
+                                 "RINCON_HIDDEN:RF,RF\"") +
+                              member("RINCON_K", "192.168.1.51", "ZoneName=\"Küche\"")) +
+        group("RINCON_N", member("RINCON_N", "192.168.1.60")) +
+        // No rooms: a bridge (invisible coordinator), a group without listed coordinator, one
+        // whose coordinator has a host name, one without Coordinator attribute, and a repeat.
+        group("RINCON_BR", member("RINCON_BR", "192.168.1.70", "Invisible=\"1\" IsZoneBridge=\"1\"")) +
+        group("RINCON_GONE", member("RINCON_X", "192.168.1.71")) +
+        group("RINCON_NAMED", member("RINCON_NAMED", "speaker.local")) + "<ZoneGroup>" +
+        member("RINCON_Y", "192.168.1.72") + "</ZoneGroup>" + group("RINCON_N", member("RINCON_N", "192.168.1.61"))));
+
+    const std::vector<HouseholdRoom> expected = {
+        {"RINCON_L", "192.168.1.30", "Wohnzimmer", 2},
+        {"RINCON_SB", "192.168.1.40", "Kino", 4},
+        {"RINCON_H", "192.168.1.50", "Bad", 3},
+        {"RINCON_N", "192.168.1.60", "192.168.1.60", 1},
+    };
+    EXPECT_EQ(topology.householdRooms(), expected);
+
+    for (const char* listed : {"RINCON_R", "RINCON_SUB", "RINCON_HIDDEN", "RINCON_K", "RINCON_BR", "RINCON_Y"}) {
+        EXPECT_TRUE(topology.lists(listed)) << listed;
+    }
+    for (const char* unknown : {"RINCON_GONE", "RINCON", "", "LF"}) {
+        EXPECT_FALSE(topology.lists(unknown)) << unknown;
     }
 }

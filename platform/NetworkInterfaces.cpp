@@ -1,0 +1,34 @@
+#include "platform/NetworkInterfaces.hpp"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+
+namespace kelmora {
+
+void NetworkInterfaces::Release::operator()(ifaddrs* list) const noexcept {
+    ::freeifaddrs(list);
+}
+
+NetworkInterfaces::NetworkInterfaces() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) == 0) list_.reset(list);
+}
+
+std::vector<std::string> NetworkInterfaces::upIPv4Addresses() const {
+    std::vector<std::string> addresses;
+    for (const ifaddrs* entry = list_.get(); entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+        if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK)) continue;
+        const auto& address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+        char text[INET_ADDRSTRLEN] = {};
+        if (!::inet_ntop(AF_INET, &address, text, sizeof text)) continue;
+        if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) addresses.emplace_back(text);
+    }
+    return addresses;
+}
+
+}  // namespace kelmora
