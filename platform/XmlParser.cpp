@@ -29,6 +29,10 @@ struct XmlParser::Callbacks {
 
     static void start(void* data, const XML_Char* element, const XML_Char** attributes) {
         auto& parser = self(data);
+        if (++parser.depth_ > maxDepth) {
+            refuse(parser);
+            return;
+        }
         Attributes map;
         for (auto pair = attributes; pair[0] != nullptr; pair += 2) {
             map.emplace(name(parser, pair[0]), pair[1]);
@@ -38,6 +42,7 @@ struct XmlParser::Callbacks {
 
     static void end(void* data, const XML_Char* element) {
         auto& parser = self(data);
+        --parser.depth_;
         parser.handler_->endElement(name(parser, element));
     }
 
@@ -50,7 +55,10 @@ struct XmlParser::Callbacks {
 
     static void entityDeclared(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
                                const XML_Char*, const XML_Char*) {
-        auto& parser = self(data);
+        refuse(self(data));
+    }
+
+    static void refuse(XmlParser& parser) {
         parser.refused_ = true;
         XML_StopParser(parser.parser_.get(), XML_FALSE);
     }

@@ -11,11 +11,14 @@ namespace kelmora {
 
 // An event-driven XML parser (expat). Entity and character references arrive decoded. Nothing
 // outside the document is ever loaded, and documents that declare entities are refused, which
-// rules out entity-expansion attacks; the devices we talk to never declare any.
+// rules out entity-expansion attacks; the devices we talk to never declare any. Elements nested
+// deeper than maxDepth are refused too, so a reply of endless open elements cannot make anyone
+// hold a stack of them; speakers nest fewer than 20 levels.
 // One parser per document; use it on one thread.
 class XmlParser {
 public:
     using Attributes = std::map<std::string, std::string>;
+    static constexpr int maxDepth = 64;
 
     // With namespace processing, element and attribute names are reported as local names
     // (the prefix and namespace dropped); without it, exactly as written.
@@ -54,6 +57,7 @@ private:
     Handler* handler_;
     bool refused_ = false;
     bool used_ = false;
+    int depth_ = 0;
 };
 
 }  // namespace kelmora

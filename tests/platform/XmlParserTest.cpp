@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace kelmora;
@@ -68,4 +69,27 @@ TEST(XmlParser, ParsesOneDocumentOnly) {
     XmlParser parser(XmlParser::Namespaces::On, recorder);
     EXPECT_TRUE(parser.parse("<a/>"));
     EXPECT_FALSE(parser.parse("<a/>"));
+}
+
+// Endless open elements are refused at a sane depth instead of being stacked up.
+TEST(XmlParser, RefusesElementsNestedDeeperThanTheLimit) {
+    const auto nested = [](int depth) {
+        std::string xml;
+        for (int i = 0; i < depth; ++i)
+            xml += "<a>";
+        for (int i = 0; i < depth; ++i)
+            xml += "</a>";
+        return xml;
+    };
+    Recorder deep;
+    EXPECT_TRUE(XmlParser(XmlParser::Namespaces::Off, deep).parse(nested(XmlParser::maxDepth)));
+    Recorder tooDeep;
+    EXPECT_FALSE(XmlParser(XmlParser::Namespaces::Off, tooDeep).parse(nested(XmlParser::maxDepth + 1)));
+
+    std::string unclosed;
+    while (unclosed.size() < (4u << 20))
+        unclosed += "<a>";
+    Recorder flood;
+    EXPECT_FALSE(XmlParser(XmlParser::Namespaces::On, flood).parse(unclosed));
+    EXPECT_EQ(std::count(flood.log.begin(), flood.log.end(), '\n'), XmlParser::maxDepth);
 }
