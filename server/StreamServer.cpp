@@ -211,7 +211,8 @@ void StreamServer::finishStop() {
         waiter.resolve();
 }
 
-std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate, std::set<std::string> allowed) {
+std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate, std::set<std::string> allowed,
+                                     std::shared_ptr<const FLACLibrary> flac) {
     StreamSession session{
         .path = "/" + Uuid::random().lowerString() + "/live." + format.rawValue(),
         .format = format,
@@ -220,7 +221,7 @@ std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate
         .waveHeader = format.waveHeader(sampleRate),
         .flacLibrary = nullptr,
     };
-    if (format == AudioFormat::flac) session.flacLibrary = std::make_shared<FLACLibrary>();
+    if (format == AudioFormat::flac) session.flacLibrary = flac ? std::move(flac) : std::make_shared<FLACLibrary>();
     return queue_.sync([&]() -> std::string {
         if (!listening_ || stopped_ || session_)
             throw SonosError("Der HTTP-Listener ist für eine neue Sitzung nicht bereit.");

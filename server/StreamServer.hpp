@@ -83,7 +83,9 @@ public:
     // Opens the stream session and returns its URL. `allowed` holds the host texts that may
     // fetch it. Throws SonosError when the server is not listening or a session is open, and
     // libFLAC's loading error for a FLAC session.
-    std::string openStream(AudioFormat format, std::int32_t sampleRate, std::set<std::string> allowed);
+    // A FLAC session encodes with `flac`, by default the system's libFLAC.
+    std::string openStream(AudioFormat format, std::int32_t sampleRate, std::set<std::string> allowed,
+                           std::shared_ptr<const FLACLibrary> flac = nullptr);
 
     // Ends the session gracefully: streaming clients see the end of the stream and are closed a
     // second later, the others at once. The counters keep their values.

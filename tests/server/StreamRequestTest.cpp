@@ -1,3 +1,5 @@
+#include "platform/DynamicLibrary.hpp"
+#include "protocol/FLACLibrary.hpp"
 #include "tests/server/StreamServerFixture.hpp"
 
 #include <regex>
@@ -64,6 +66,24 @@ TEST_F(StreamRequestTest, AnswersEachRequestLineByteForByte) {
         }
     }
     EXPECT_EQ(server->snapshot().requests, 4);
+}
+
+// The client's own encoder cannot start: it gets 503 and is not counted as a listener.
+TEST_F(StreamRequestTest, FlacClientWhoseEncoderFailsGets503) {
+    auto library = std::make_shared<const FLACLibrary>(FAKE_FLAC_COMPLETE);
+    const DynamicLibrary control = DynamicLibrary::load(FAKE_FLAC_COMPLETE);
+    int& failingStep = *static_cast<int*>(control.symbol("fake_flac_failing_step"));
+    url = server->openStream(AudioFormat::flac, 48000, {allowedHost}, library);
+    path = url.substr(url.find('/', std::string("http://").size()));
+    failingStep = 3;  // init_stream refuses
+    LoopbackClient client(allowedHost, port);
+    client.send(request());
+    const std::string answer = client.readToEnd();
+    failingStep = 0;
+    EXPECT_EQ(answer, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const auto stats = server->snapshot();
+    EXPECT_EQ(stats.requests, 1);
+    EXPECT_EQ(stats.listeners, 0);
 }
 
 TEST_F(StreamRequestTest, MimeTypeFollowsTheFormat) {

@@ -161,6 +161,25 @@ TEST(BridgeMonitor, SpeakerThatNeverFetchesIsReportedAfter6AndStoppedAfter30Seco
     EXPECT_NE(BridgeTestPeer::listener(*harness.bridge), nullptr);     // kept for the next start
 }
 
+// The transport state is asked at the first pass and then every 4 s; a failing answer shows as
+// its own text in the report's transport line.
+TEST(BridgeMonitor, TransportStateIsAskedEveryFourSecondsAndAFailureShowsAsItsText) {
+    BridgeHarness harness;
+    harness.speaker.react("GetTransportInfo", FakeSpeaker::Reaction::fault(701, "Transition not available"));
+    const auto begin = harness.loop.now();
+    harness.start(freePortText());
+    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    harness.loop.runFor(begin + 10s - harness.loop.now());
+
+    EXPECT_EQ(harness.speaker.requests("GetTransportInfo").size(), 3u);  // at 0, 4 and 8 s
+    const auto& report = harness.bridge->diagnostics();
+    const auto at = report.find("\nSonos-Transport: ");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string line = report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find("GetTransportInfo"), std::string::npos) << line;
+    EXPECT_NE(line, "Sonos-Transport: Noch keine Rückmeldung");
+}
+
 TEST(BridgeMonitor, StopWhileAPassWaitsForTheTransportStateKeepsTheStopStatus) {
     BridgeHarness harness;
     harness.speaker.react("GetTransportInfo", FakeSpeaker::Reaction::normal().after(300ms));

@@ -267,6 +267,73 @@ TEST(BridgeMonitor, SpeakerThatHangsUpMidStreamEndsTheStream30SecondsAfterTheLas
     loop.run(bridge->shutdown());
 }
 
+// Only hosts of the group may fetch: a member of the coordinator's group gets the stream, any
+// other host's connection is closed without an answer.
+TEST(BridgeStreams, GroupMembersMayFetchAndStrangersGetNothing) {
+    TestLoop loop(TestLoop::ClockKind::Real);
+    FakeSpeaker coordinator;
+    FakeSpeaker member;
+    FakeSpeaker stranger;
+    coordinator.setTopology("<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\" ID=\"RINCON_A:1\">"
+                            "<ZoneGroupMember UUID=\"RINCON_A\" Location=\"" + coordinator.location() +
+                            "\" ZoneName=\"Küche\"/><ZoneGroupMember UUID=\"RINCON_B\" Location=\"" +
+                            member.location() + "\" ZoneName=\"Küche\"/></ZoneGroup></ZoneGroups></ZoneGroupState>");
+    std::mutex mutex;
+    std::vector<std::unique_ptr<StreamFetcher>> fetchers;
+    coordinator.react("Play", FakeSpeaker::Reaction::normal().changing([&](FakeSpeaker::State& state) {
+        std::lock_guard lock(mutex);
+        for (const FakeSpeaker* host : {&member, &stranger})
+            fetchers.push_back(std::make_unique<StreamFetcher>(host->address(), state.currentURI, StreamFetcher::Behaviour{}));
+    }));
+    auto bridge = Bridge::create(loop, toneEnvironment());
+    loop.run(bridge->start({coordinator.address(), "", freePortText(), 150, false, AudioFormat::wav}));
+    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+
+    const auto fetched = [&] {
+        std::lock_guard lock(mutex);
+        return fetchers.size() == 2 && fetchers[0]->bodySize() > 10'000 && fetchers[1]->ended();
+    };
+    EXPECT_TRUE(loop.runUntil(fetched, 10s));
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(fetchers.size(), 2u);
+        EXPECT_EQ(fetchers[0]->responseHead().rfind("HTTP/1.1 200 OK", 0), 0u);
+        EXPECT_EQ(fetchers[1]->responseHead(), "");
+        EXPECT_EQ(fetchers[1]->bodySize(), 0u);
+    }
+    loop.run(bridge->shutdown());
+    std::lock_guard lock(mutex);
+    fetchers.clear();
+}
+
+// "verbunden" needs audio delivered: a speaker that connected but got no audio byte yet is not
+// reported as connected.
+TEST(BridgeMonitor, AListenerWithoutAudioIsNeverReportedConnected) {
+    TestLoop loop(TestLoop::ClockKind::Real);
+    ListeningSpeaker listening;
+    auto environment = toneEnvironment();
+    environment.makeCapture = [](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+        ToneCaptureBackend::Settings silent;
+        silent.level = 0;
+        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(silent), muteLocal, bufferMS,
+                                               captureCurrentProcess);
+    };
+    auto bridge = Bridge::create(loop, environment);
+    std::vector<std::string> statuses;
+    auto token = bridge->observe([&] {
+        if (statuses.empty() || statuses.back() != bridge->status()) statuses.push_back(bridge->status());
+    });
+    loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
+    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(loop.runUntil([&] { return bridge->diagnostics().find("HTTP: 1 aktive Abrufe") != std::string::npos; },
+                              10s))
+        << bridge->diagnostics();
+    loop.runFor(2s);
+    EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden"), statuses.end());
+    EXPECT_EQ(bridge->status(), "Warte auf Sonos-Streamabruf …");
+    loop.run(bridge->shutdown());
+}
+
 TEST(BridgeMonitor, KilledFFmpegStopsTheStreamAndReportsTheEncoderIssue) {
     TestLoop loop(TestLoop::ClockKind::Real);
     ListeningSpeaker listening;
