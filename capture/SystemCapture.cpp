@@ -54,8 +54,8 @@ SystemCapture::~SystemCapture() {
 
 void SystemCapture::check(const std::string& operation, int status) {
     if (status == 0) return;
-    throw SonosError(operation + " fehlgeschlagen (OSStatus " + std::to_string(status) +
-                     "). Prüfe die Berechtigung für Systemaudio.");
+    throw SonosError(operation + " fehlgeschlagen (Fehler " + std::to_string(status) +
+                     "). Prüfe, ob PulseAudio oder PipeWire läuft.");
 }
 
 void SystemCapture::repairStaleRedirect() noexcept {
@@ -64,12 +64,12 @@ void SystemCapture::repairStaleRedirect() noexcept {
 
 void SystemCapture::prepare(bool muteLocal, int bufferMS, bool captureCurrentProcess) {
     const CaptureBackend::Tap tap{muteLocal, !captureCurrentProcess};
-    check("Core-Audio-Tap anlegen", backend_->createTap(tap));
+    check("Soundserver-Aufnahme anlegen", backend_->createTap(tap));
     tap_ = true;
 
     Format format;
-    check("Tap-Format lesen", backend_->readFormat(format));
-    if (!isStereoFloat32(format)) throw SonosError("Core Audio liefert kein unterstütztes Stereo-Float32-Format.");
+    check("Aufnahmeformat lesen", backend_->readFormat(format));
+    if (!isStereoFloat32(format)) throw SonosError("Der Soundserver liefert kein unterstütztes Stereo-Float32-Format.");
     const bool planar = isPlanar(format);
     if (format.bytesPerFrame != (planar ? 4u : 8u)) throw SonosError("Unerwartetes PCM-Frameformat.");
     sampleRate_ = static_cast<int>(std::lround(format.sampleRate));
@@ -85,7 +85,8 @@ void SystemCapture::prepare(bool muteLocal, int bufferMS, bool captureCurrentPro
     check("Privates Audiogerät anlegen", backend_->createDevice(sampleRate_));
     device_ = true;
 
-    check("Audio-Callback registrieren", backend_->registerCallback(CaptureCallback(ring_.get(), planar, &framesArrived_)));
+    check("Audio-Callback registrieren",
+          backend_->registerCallback(CaptureCallback(ring_.get(), planar, &framesArrived_)));
     proc_ = true;
 }
 

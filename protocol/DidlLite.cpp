@@ -11,7 +11,7 @@ constexpr std::string_view root =
     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
     "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">";
 
-constexpr std::string_view title = "<dc:title>Mac-Systemaudio</dc:title>";
+constexpr std::string_view title = "<dc:title>PC-Systemaudio</dc:title>";
 
 }  // namespace
 

@@ -50,7 +50,7 @@ FLACLibrary::FLACLibrary() : FLACLibrary(choosePath(defaultLocations(), fileExis
 FLACLibrary::FLACLibrary(const std::string& path) : handle_(DynamicLibrary::load(path)) {
     if (!handle_.isLoaded()) {
         if (!fileExists(path))
-            throw SonosError("Für FLAC 24 Bit wird libFLAC benötigt. Installation: brew install flac");
+            throw SonosError("Für FLAC 24 Bit wird libFLAC benötigt. Installation: sudo apt install libflac12");
         const std::string& text = handle_.loaderError();
         throw SonosError("libFLAC konnte nicht geladen werden: " + (text.empty() ? "Unbekannter Ladefehler" : text));
     }

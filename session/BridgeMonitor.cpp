@@ -105,12 +105,12 @@ void Bridge::showStreamStatus(const StreamSample& sample, std::chrono::duration<
                               std::uint16_t port) {
     if (sample.captured == 0 && elapsed > 4s) {
         setStatus("Warte auf Systemaudio");
-        appendDiagnostics("\nTon am Mac starten und Aufnahmeberechtigung prüfen.");
+        appendDiagnostics("\nTon am PC starten und die Standardausgabe prüfen.");
     } else if (sample.sentBytes != 0 && sample.listeners >= 1) {
         setStatus(format.label() + " verbunden");
     } else if (elapsed > 6s && sample.listeners == 0) {
         setStatus("Kein aktiver Streamabruf");
-        appendDiagnostics("\nPrüfe Sonos → Mac auf TCP " + std::to_string(port) + " und den Gruppenzustand.");
+        appendDiagnostics("\nPrüfe Sonos → PC auf TCP " + std::to_string(port) + " und den Gruppenzustand.");
     } else if (sample.captured != 0 && sample.encoded == 0 && elapsed > 4s) {
         setStatus("Encoder wartet auf verwertbares Audio");
     } else {

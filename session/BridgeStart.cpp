@@ -75,7 +75,7 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
     const int rate = attempt.capture->sampleRate();
     if (format != AudioFormat::mp3 && rate != 44100 && rate != 48000) {
         throw SonosError(format.label() +
-                         " erwartet 44,1 oder 48 kHz. Wähle eine passende Mac-Ausgaberate oder MP3-Radio.");
+                         " erwartet 44,1 oder 48 kHz. Wähle eine passende PC-Ausgaberate oder MP3-Radio.");
     }
     if (!attempt.capture->ring()) throw SonosError("Audiopuffer fehlt.");
     attempt.server = co_await listenerForStream(attempt.address, attempt.port);
@@ -85,9 +85,9 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
     allowed.insert(coordinator);
     const std::string url = attempt.server->openStream(format, rate, std::move(allowed));
     attempt.sessionOpen = true;
-    attempt.encoder = Encoder::create(streamQueue_, std::make_shared<StreamServerSink>(attempt.server), attempt.ffmpeg,
-                                      {attempt.capture->ring(), &attempt.capture->framesArrived()}, rate, request.bufferMS,
-                                      format);
+    attempt.encoder =
+        Encoder::create(streamQueue_, std::make_shared<StreamServerSink>(attempt.server), attempt.ffmpeg,
+                        {attempt.capture->ring(), &attempt.capture->framesArrived()}, rate, request.bufferMS, format);
     co_await startCapture(attempt.capture);
     attempt.uri = SonosClient::streamURI(url, format);
 

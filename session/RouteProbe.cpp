@@ -38,7 +38,7 @@ std::string routedIPv4(const std::string& host) {
 
 std::string localAddress(const std::string& override, const SonosRoom& room) {
     if (override.empty()) return routedIPv4(room.address);
-    if (!SonosClient::isIPv4(override)) throw SonosError("Die Mac-Adresse muss eine IPv4-Adresse sein.");
+    if (!SonosClient::isIPv4(override)) throw SonosError("Die PC-Adresse muss eine IPv4-Adresse sein.");
     return override;
 }
 
@@ -49,7 +49,7 @@ std::string routeInfo(const SonosRoom& room, const std::string& address, std::op
         peers += room.peers[i];
     }
     std::string report = "Sonos-Raum: " + room.name + "\nKoordinator: " + room.address + ":1400" +
-                         "\nAdressen der Gruppe: " + peers + "\nMac-Stream: " + address;
+                         "\nAdressen der Gruppe: " + peers + "\nPC-Stream: " + address;
     if (port) report += ":" + std::to_string(*port) + "/TCP";
     return report;
 }

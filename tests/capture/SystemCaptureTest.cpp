@@ -152,16 +152,16 @@ TEST(SystemCaptureTest, FailedStartIsCheckedAndLeavesTheCaptureClosable) {
     script.startStatus = 15;
     auto capture = makeCapture(script);
     EXPECT_EQ(failureOf([&] { capture->start(); }),
-              "Audioaufnahme starten fehlgeschlagen (OSStatus 15). Prüfe die Berechtigung für Systemaudio.");
+              "Audioaufnahme starten fehlgeschlagen (Fehler 15). Prüfe, ob PulseAudio oder PipeWire läuft.");
     script.calls.clear();
     capture->close();
     EXPECT_THAT(script.calls, ElementsAre("destroyCallback", "destroyDevice", "destroyTap"));
 }
 
 TEST(SystemCaptureTest, CheckPassesZeroAndWordsEveryOtherStatus) {
-    EXPECT_NO_THROW(SystemCapture::check("Tap-Format lesen", 0));
-    EXPECT_EQ(failureOf([] { SystemCapture::check("Tap-Format lesen", -50); }),
-              "Tap-Format lesen fehlgeschlagen (OSStatus -50). Prüfe die Berechtigung für Systemaudio.");
+    EXPECT_NO_THROW(SystemCapture::check("Aufnahmeformat lesen", 0));
+    EXPECT_EQ(failureOf([] { SystemCapture::check("Aufnahmeformat lesen", -50); }),
+              "Aufnahmeformat lesen fehlgeschlagen (Fehler -50). Prüfe, ob PulseAudio oder PipeWire läuft.");
 }
 
 struct FailingStep {
@@ -175,19 +175,19 @@ TEST(SystemCaptureTest, FailureHalfWayReleasesOnlyWhatWasCreated) {
     const std::vector<FailingStep> steps = {
         {"tap",
          &Script::tapStatus,
-         "Core-Audio-Tap anlegen fehlgeschlagen (OSStatus 6). Prüfe die Berechtigung für Systemaudio.",
+         "Soundserver-Aufnahme anlegen fehlgeschlagen (Fehler 6). Prüfe, ob PulseAudio oder PipeWire läuft.",
          {"createTap"}},
         {"format",
          &Script::formatStatus,
-         "Tap-Format lesen fehlgeschlagen (OSStatus 6). Prüfe die Berechtigung für Systemaudio.",
+         "Aufnahmeformat lesen fehlgeschlagen (Fehler 6). Prüfe, ob PulseAudio oder PipeWire läuft.",
          {"createTap", "readFormat", "destroyTap"}},
         {"device",
          &Script::deviceStatus,
-         "Privates Audiogerät anlegen fehlgeschlagen (OSStatus 6). Prüfe die Berechtigung für Systemaudio.",
+         "Privates Audiogerät anlegen fehlgeschlagen (Fehler 6). Prüfe, ob PulseAudio oder PipeWire läuft.",
          {"createTap", "readFormat", "createDevice", "destroyTap"}},
         {"callback",
          &Script::callbackStatus,
-         "Audio-Callback registrieren fehlgeschlagen (OSStatus 6). Prüfe die Berechtigung für Systemaudio.",
+         "Audio-Callback registrieren fehlgeschlagen (Fehler 6). Prüfe, ob PulseAudio oder PipeWire läuft.",
          {"createTap", "readFormat", "createDevice", "registerCallback", "destroyDevice", "destroyTap"}},
     };
     for (const FailingStep& step : steps) {
@@ -207,7 +207,7 @@ struct FormatCase {
 };
 
 TEST(SystemCaptureTest, AcceptsOnlyStereoFloat32) {
-    const char* unsupported = "Core Audio liefert kein unterstütztes Stereo-Float32-Format.";
+    const char* unsupported = "Der Soundserver liefert kein unterstütztes Stereo-Float32-Format.";
     const char* layout = "Unerwartetes PCM-Frameformat.";
     const std::vector<FormatCase> cases = {
         {"44100 interleaved", [](Format& f) { f.sampleRate = 44100; }, nullptr, 44100},
@@ -317,7 +317,8 @@ TEST(SystemCaptureTest, UnreachableSoundServerFailsTheTapWithItsErrorCode) {
     } else {
         unsetenv("PULSE_SERVER");
     }
-    EXPECT_EQ(message, "Core-Audio-Tap anlegen fehlgeschlagen (OSStatus 6). Prüfe die Berechtigung für Systemaudio.");
+    EXPECT_EQ(message,
+              "Soundserver-Aufnahme anlegen fehlgeschlagen (Fehler 6). Prüfe, ob PulseAudio oder PipeWire läuft.");
 }
 
 }  // namespace

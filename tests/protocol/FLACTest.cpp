@@ -222,7 +222,7 @@ TEST(FLACLibrary, LoadFailuresNameTheirCause) {
     std::ofstream(garbage) << "not a shared library";
 
     EXPECT_EQ(messageOf([&] { FLACLibrary((directory.path() / "missing.so").string()); }),
-              "Für FLAC 24 Bit wird libFLAC benötigt. Installation: brew install flac");
+              "Für FLAC 24 Bit wird libFLAC benötigt. Installation: sudo apt install libflac12");
     EXPECT_THAT(
         messageOf([&] { FLACLibrary{garbage}; }),
         testing::AllOf(testing::StartsWith("libFLAC konnte nicht geladen werden: "), testing::HasSubstr(garbage)));

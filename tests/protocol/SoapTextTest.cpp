@@ -50,11 +50,11 @@ TEST(DidlLite, Mp3IsTheFixedBroadcastItem) {
     EXPECT_EQ(text,
               "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
-              "<item id=\"R:0/0/0\" parentID=\"R:0/0\" restricted=\"true\"><dc:title>Mac-Systemaudio</dc:title>"
+              "<item id=\"R:0/0/0\" parentID=\"R:0/0\" restricted=\"true\"><dc:title>PC-Systemaudio</dc:title>"
               "<upnp:class>object.item.audioItem.audioBroadcast</upnp:class>"
               "<desc id=\"cdudn\" nameSpace=\"urn:schemas-rinconnetworks-com:metadata-1-0/\">SA_RINCON65031_</desc>"
               "</item></DIDL-Lite>");
-    EXPECT_EQ(text.size(), 427u);
+    EXPECT_EQ(text.size(), 426u);
 }
 
 TEST(DidlLite, WavAndFlacCarryTheEscapedUriAsResource) {
@@ -62,7 +62,7 @@ TEST(DidlLite, WavAndFlacCarryTheEscapedUriAsResource) {
     EXPECT_EQ(DidlLite::metadata(uri, AudioFormat::flac),
               "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
-              "<item id=\"0\" parentID=\"-1\" restricted=\"1\"><dc:title>Mac-Systemaudio</dc:title>"
+              "<item id=\"0\" parentID=\"-1\" restricted=\"1\"><dc:title>PC-Systemaudio</dc:title>"
               "<upnp:class>object.item.audioItem.musicTrack</upnp:class>"
               "<res protocolInfo=\"http-get:*:audio/flac:*\">http://192.168.1.5:8765/" +
                   streamId + "/live.flac?a=1&amp;b=&lt;2&gt;</res></item></DIDL-Lite>");

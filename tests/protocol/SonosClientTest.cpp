@@ -3,8 +3,8 @@
 #include "protocol/SonosClient.hpp"
 #include "protocol/SonosError.hpp"
 #include "runtime/Job.hpp"
-#include "tests/support/TestLoop.hpp"
 #include "tests/support/FakeSpeaker.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +251,7 @@ TEST_F(SonosClientTest, SetStreamSendsUriAndMetadata) {
     const auto radio = run(client.setStream(speaker.address(), mp3, AudioFormat::mp3));
     EXPECT_EQ(radio, "x-rincon-mp3radio://127.0.0.1:8765/0f8fad5b-d9cb-469f-a165-70867728950e/live.mp3");
     EXPECT_EQ(speaker.state().currentURI, radio);
-    EXPECT_EQ(speaker.state().currentURIMetaData.size(), 427u);
+    EXPECT_EQ(speaker.state().currentURIMetaData.size(), 426u);
 }
 
 TEST_F(SonosClientTest, TransportStateAndCurrentUri) {

@@ -22,7 +22,7 @@ TEST(BridgeProbe, MemberOfAGroupReportsItsCoordinatorAndEveryMember) {
     std::sort(peers.begin(), peers.end());
     EXPECT_EQ(harness.bridge->diagnostics(), "Sonos-Raum: Küche\nKoordinator: " + harness.speaker.address() +
                                                  ":1400\nAdressen der Gruppe: " + peers[0] + ", " + peers[1] +
-                                                 "\nMac-Stream: 127.0.0.1\nFFmpeg: /usr/bin/ffmpeg");
+                                                 "\nPC-Stream: 127.0.0.1\nFFmpeg: /usr/bin/ffmpeg");
     EXPECT_EQ(harness.bridge->roomNames().at(member.address()), "Küche");
     EXPECT_FALSE(harness.bridge->busy());
     EXPECT_TRUE(harness.speaker.requests().empty());  // only the member was asked
@@ -36,8 +36,8 @@ TEST(BridgeProbe, FailuresReplaceTheReportWithTheirMessage) {
         std::string diagnostics;
     };
     const std::vector<Case> cases = {
-        {harness.speaker.address(), "mac.local", "Die Mac-Adresse muss eine IPv4-Adresse sein."},
-        {harness.speaker.address(), "127.0.0.1 ", "Die Mac-Adresse muss eine IPv4-Adresse sein."},
+        {harness.speaker.address(), "mac.local", "Die PC-Adresse muss eine IPv4-Adresse sein."},
+        {harness.speaker.address(), "127.0.0.1 ", "Die PC-Adresse muss eine IPv4-Adresse sein."},
         {"kueche", "", "Eine gültige IPv4-Adresse eingeben."},
     };
     for (const auto& each : cases) {
@@ -60,7 +60,7 @@ TEST(BridgeProbe, MissingFFmpegIsTheLastLineOfASuccessfulProbe) {
     harness.loop.run(harness.bridge->probe(harness.speaker.address(), "127.0.0.1"));
     EXPECT_EQ(harness.bridge->status(), "Sonos-Koordinator gefunden");
     EXPECT_EQ(harness.lastLine(), noFFmpeg);
-    EXPECT_NE(harness.bridge->diagnostics().find("\nMac-Stream: 127.0.0.1\n"), std::string::npos);
+    EXPECT_NE(harness.bridge->diagnostics().find("\nPC-Stream: 127.0.0.1\n"), std::string::npos);
 }
 
 // On the real clock: the tone thread needs real time to deliver.

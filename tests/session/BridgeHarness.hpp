@@ -5,12 +5,12 @@
 // Main (test) thread only.
 
 #include "protocol/SonosError.hpp"
-#include "tests/support/TestLoop.hpp"
 #include "session/Bridge.hpp"
 #include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
 #include "tests/support/FakeSpeaker.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ struct HarnessOptions {
     int startStatus = 0;                                    // not 0: the capture device will not start
 };
 
-inline const std::string noFFmpeg = "FFmpeg fehlt. Im Terminal installieren mit: brew install ffmpeg";
+inline const std::string noFFmpeg = "FFmpeg fehlt. Im Terminal installieren mit: sudo apt install ffmpeg";
 
 class BridgeHarness {
 public:

@@ -97,7 +97,7 @@ TEST(BridgeStart, RateOtherThan44Or48KilohertzFailsWavAndFlacButNotMp3) {
         harness.start(port, format);
         EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
         EXPECT_EQ(harness.lastLine(),
-                  format.label() + " erwartet 44,1 oder 48 kHz. Wähle eine passende Mac-Ausgaberate oder MP3-Radio.");
+                  format.label() + " erwartet 44,1 oder 48 kHz. Wähle eine passende PC-Ausgaberate oder MP3-Radio.");
         // The route report stays above the message.
         EXPECT_EQ(harness.bridge->diagnostics().rfind("Sonos-Raum: Küche\n", 0), 0u);
         EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), nullptr);
@@ -247,7 +247,7 @@ TEST(BridgeStart, CaptureDeviceThatWillNotStartEndsTheSessionAndTellsTheSpeakerN
     EXPECT_FALSE(harness.bridge->active());
     EXPECT_FALSE(harness.bridge->busy());
     EXPECT_EQ(harness.lastLine(),
-              "Audioaufnahme starten fehlgeschlagen (OSStatus -5). Prüfe die Berechtigung für Systemaudio.");
+              "Audioaufnahme starten fehlgeschlagen (Fehler -5). Prüfe, ob PulseAudio oder PipeWire läuft.");
     EXPECT_EQ(indexOf(harness.actions(), "SetAVTransportURI"), harness.actions().size());
     EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
     const auto listener = BridgeTestPeer::listener(*harness.bridge);
@@ -302,8 +302,8 @@ TEST(BridgeExclusion, OperationsRefusedWhileBusyLeaveEverythingAsItIs) {
         spawn(harness.loop, harness.bridge->start({harness.speaker.address(), "", port, 150, false, AudioFormat::wav}));
     ASSERT_TRUE(harness.bridge->busy());
     int before = harness.notifications;
-    Job secondStart =
-        spawn(harness.loop, harness.bridge->start({harness.speaker.address(), "", "abc", 150, false, AudioFormat::wav}));
+    Job secondStart = spawn(
+        harness.loop, harness.bridge->start({harness.speaker.address(), "", "abc", 150, false, AudioFormat::wav}));
     Job stopping = spawn(harness.loop, harness.bridge->stop());
     Job probing = spawn(harness.loop, harness.bridge->probe(harness.speaker.address(), ""));
     EXPECT_TRUE(secondStart.isDone() && stopping.isDone() && probing.isDone());

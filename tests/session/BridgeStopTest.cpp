@@ -115,7 +115,7 @@ TEST(BridgeMonitor, NothingCapturedAsksForSystemAudioUntilTheWatchdogEndsTheStre
     const auto waited = harness.loop.now() - begin;
     EXPECT_GT(waited, 4s);
     EXPECT_LE(waited, 5s + 100ms);
-    const std::string hint = "\nTon am Mac starten und Aufnahmeberechtigung prüfen.";
+    const std::string hint = "\nTon am PC starten und die Standardausgabe prüfen.";
     const auto& report = harness.bridge->diagnostics();
     ASSERT_GT(report.size(), hint.size());
     EXPECT_EQ(report.substr(report.size() - hint.size()), hint);
@@ -144,7 +144,7 @@ TEST(BridgeMonitor, SpeakerThatNeverFetchesIsReportedAfter6AndStoppedAfter30Seco
     EXPECT_GT(noFetch, 6s);
     EXPECT_LE(noFetch, 7s + 100ms);
     const auto report = harness.bridge->diagnostics();
-    const std::string hint = "\nPrüfe Sonos → Mac auf TCP " + port + " und den Gruppenzustand.";
+    const std::string hint = "\nPrüfe Sonos → PC auf TCP " + port + " und den Gruppenzustand.";
     ASSERT_GT(report.size(), hint.size());
     EXPECT_EQ(report.substr(report.size() - hint.size()), hint);
     EXPECT_FALSE(harness.sawStatus("Warte auf Systemaudio"));
@@ -157,8 +157,8 @@ TEST(BridgeMonitor, SpeakerThatNeverFetchesIsReportedAfter6AndStoppedAfter30Seco
     EXPECT_EQ(harness.bridge->status(), "Stream wegen fehlender Übertragung beendet");
     EXPECT_TRUE(harness.sawStatus("Stream wird beendet …"));
     EXPECT_FALSE(harness.bridge->busy());
-    EXPECT_EQ(harness.speaker.state().currentURI, "");  // the monitor's stop released the speaker
-    EXPECT_NE(BridgeTestPeer::listener(*harness.bridge), nullptr);     // kept for the next start
+    EXPECT_EQ(harness.speaker.state().currentURI, "");              // the monitor's stop released the speaker
+    EXPECT_NE(BridgeTestPeer::listener(*harness.bridge), nullptr);  // kept for the next start
 }
 
 // The transport state is asked at the first pass and then every 4 s; a failing answer shows as

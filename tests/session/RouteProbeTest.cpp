@@ -27,19 +27,19 @@ const SonosRoom kRoom{"192.168.1.20", "Wohnzimmer", {"192.168.1.20", "192.168.1.
 TEST(RouteInfo, BuildsTheFourLines) {
     EXPECT_EQ(routeInfo(kRoom, "192.168.1.5", 8765),
               "Sonos-Raum: Wohnzimmer\nKoordinator: 192.168.1.20:1400\n"
-              "Adressen der Gruppe: 192.168.1.20, 192.168.1.21\nMac-Stream: 192.168.1.5:8765/TCP");
+              "Adressen der Gruppe: 192.168.1.20, 192.168.1.21\nPC-Stream: 192.168.1.5:8765/TCP");
     EXPECT_EQ(routeInfo(kRoom, "192.168.1.5", std::nullopt),
               "Sonos-Raum: Wohnzimmer\nKoordinator: 192.168.1.20:1400\n"
-              "Adressen der Gruppe: 192.168.1.20, 192.168.1.21\nMac-Stream: 192.168.1.5");
+              "Adressen der Gruppe: 192.168.1.20, 192.168.1.21\nPC-Stream: 192.168.1.5");
     EXPECT_EQ(routeInfo(SonosRoom{"10.0.0.2", "10.0.0.2", {}}, "10.0.0.3", 0),
-              "Sonos-Raum: 10.0.0.2\nKoordinator: 10.0.0.2:1400\nAdressen der Gruppe: \nMac-Stream: 10.0.0.3:0/TCP");
+              "Sonos-Raum: 10.0.0.2\nKoordinator: 10.0.0.2:1400\nAdressen der Gruppe: \nPC-Stream: 10.0.0.3:0/TCP");
 }
 
 TEST(LocalAddress, OverrideIsTakenAsGivenWhenItIsAnAddress) {
     // Not one of our addresses, and the coordinator is not consulted.
     EXPECT_EQ(localAddress("10.0.0.7", SonosRoom{"not an address", "x", {}}), "10.0.0.7");
     for (const char* bad : {" 10.0.0.7", "10.0.0.7 ", "10.0.0.07", "0.1.2.3", "224.0.0.1", "10.0.0", "Küche"}) {
-        EXPECT_EQ(failureOf([&] { localAddress(bad, kRoom); }), "Die Mac-Adresse muss eine IPv4-Adresse sein.") << bad;
+        EXPECT_EQ(failureOf([&] { localAddress(bad, kRoom); }), "Die PC-Adresse muss eine IPv4-Adresse sein.") << bad;
     }
 }
 

@@ -24,7 +24,7 @@ TEST(StreamReport, ThirteenLinesWithPlainNumbers) {
               "Sonos-Raum: Wohnzimmer\n"
               "Koordinator: 192.168.1.20:1400\n"
               "Adressen der Gruppe: 192.168.1.20, 192.168.1.21\n"
-              "Mac-Stream: 192.168.1.5:8765/TCP\n"
+              "PC-Stream: 192.168.1.5:8765/TCP\n"
               "Streammodus: FLAC 24 Bit\n"
               "Tap: 48000 Hz, 1234567 PCM-Frames\n"
               "Verworfen: 0 PCM-Frames\n"
