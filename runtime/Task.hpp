@@ -2,6 +2,7 @@
 
 #include "runtime/JobContext.hpp"
 
+#include <cassert>
 #include <coroutine>
 #include <exception>
 #include <optional>
@@ -75,7 +76,9 @@ public:
 // A lazy coroutine carrying a value or an exception. It starts when awaited and resumes its
 // awaiter when it finishes; the awaiter's job context (executor, cancellation) is handed down.
 // Owns its frame: destroying a Task destroys the coroutine. Runs on the thread that resumes it,
-// which for a spawned job is always the main thread.
+// which for a spawned job is always the main thread. A task is awaited once, as an rvalue
+// (`co_await task()` or `co_await std::move(task)`); awaiting an lvalue does not compile, and
+// awaiting an empty (moved-from) task is a programming error, asserted.
 template <class T = void>
 class [[nodiscard]] Task {
 public:
@@ -95,14 +98,27 @@ public:
     }
     ~Task() { reset(); }
 
-    bool await_ready() const noexcept { return false; }
-    template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> awaiter) noexcept {
-        handle_.promise().setContext(awaiter.promise().context());
-        handle_.promise().setContinuation(awaiter);
-        return handle_;
+    class Awaiter {
+    public:
+        explicit Awaiter(Handle handle) noexcept : handle_(handle) {}
+        bool await_ready() const noexcept { return false; }
+        template <class P>
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<P> awaiter) noexcept {
+            handle_.promise().setContext(awaiter.promise().context());
+            handle_.promise().setContinuation(awaiter);
+            return handle_;
+        }
+        T await_resume() { return handle_.promise().take(); }
+
+    private:
+        Handle handle_;
+    };
+
+    Awaiter operator co_await() && noexcept {
+        assert(handle_ && !handle_.done());
+        return Awaiter(handle_);
     }
-    T await_resume() { return handle_.promise().take(); }
+    void operator co_await() & = delete;
 
     // For the job driver only: start as a root with the given context.
     Handle release() noexcept { return std::exchange(handle_, {}); }

@@ -51,6 +51,10 @@ Completion<int> fromThread(int value, std::chrono::milliseconds delay) {
 
 }  // namespace
 
+// A task is awaited once, as an rvalue: awaiting a named task without std::move must not compile.
+static_assert(!requires(Task<int>& task) { task.operator co_await(); });
+static_assert(requires(Task<int>&& task) { std::move(task).operator co_await(); });
+
 TEST(Task, ValuesAndExceptionsPassThroughNestedAwaits) {
     TestLoop loop;
     EXPECT_EQ(loop.run(nested(3)), 18);
