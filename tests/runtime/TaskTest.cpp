@@ -52,8 +52,12 @@ Completion<int> fromThread(int value, std::chrono::milliseconds delay) {
 }  // namespace
 
 // A task is awaited once, as an rvalue: awaiting a named task without std::move must not compile.
-static_assert(!requires(Task<int>& task) { task.operator co_await(); });
-static_assert(requires(Task<int>&& task) { std::move(task).operator co_await(); });
+template <class T>
+concept AwaitableAsLvalue = requires(T& task) { task.operator co_await(); };
+template <class T>
+concept AwaitableAsRvalue = requires(T&& task) { std::move(task).operator co_await(); };
+static_assert(!AwaitableAsLvalue<Task<int>>);
+static_assert(AwaitableAsRvalue<Task<int>>);
 
 TEST(Task, ValuesAndExceptionsPassThroughNestedAwaits) {
     TestLoop loop;
