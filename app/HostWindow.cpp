@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 
 namespace kelmora {
 
@@ -20,11 +21,11 @@ void HostWindow::setContent(std::unique_ptr<QWidget> content) {
 
 void HostWindow::showCentred() {
     if (const auto* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        // The frame is not known before the window is shown: the content area is centred.
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
     }
-    bringToFront();
+    show();  // a window shown for the first time opens in front
+    activateWindow();
 }
 
 void HostWindow::bringToFront() {

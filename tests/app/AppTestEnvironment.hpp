@@ -7,6 +7,7 @@
 #include "capture/SystemCapture.hpp"
 #include "session/Bridge.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
+#include "tests/support/FakeSpeaker.hpp"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -24,6 +25,14 @@ inline Bridge::Environment toneEnvironment(ToneCaptureBackend::Settings tone = {
     environment.locateFFmpeg = [] { return std::string("/usr/bin/ffmpeg"); };
     environment.openTestSound = [] { return std::unique_ptr<TestSoundPlayer>(); };
     return environment;
+}
+
+// A household in which `speaker` is alone in its group, in the room `room`.
+inline std::string soloTopology(const FakeSpeaker& speaker, const std::string& room = "Küche") {
+    return "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_0\" ID=\"RINCON_0:1\">"
+           "<ZoneGroupMember UUID=\"RINCON_0\" Location=\"" +
+           speaker.location() + "\" ZoneName=\"" + room +
+           "\"/></ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
 }
 
 // A settings file of its own in a temporary directory, which goes with it.
