@@ -29,7 +29,8 @@ struct Built {
 
 QStringList addressesOf(const SpeakerLibrary& library) {
     QStringList addresses;
-    for (const auto& speaker : library.speakers()) addresses.append(qText(speaker.address));
+    for (const auto& speaker : library.speakers())
+        addresses.append(qText(speaker.address));
     return addresses;
 }
 

@@ -84,9 +84,8 @@ private slots:
         FakeSpeaker speaker;
         speaker.setTopology(soloTopology(speaker, "Küche"));
         std::optional<BridgeModel::ConnectionCheck> found;
-        model_->checkConnection(*this, speaker.address(), "", [&](BridgeModel::ConnectionCheck check) {
-            found = std::move(check);
-        }, {});
+        model_->checkConnection(*this, speaker.address(), "",
+                                [&](BridgeModel::ConnectionCheck check) { found = std::move(check); }, {});
         QTRY_VERIFY(found);
         QCOMPARE(qText(found->room.name), "Küche");
         QCOMPARE(qText(found->room.address), qText(speaker.address()));
@@ -98,8 +97,8 @@ private slots:
         other.setTopology(soloTopology(other, "Bad"));
         auto view = std::make_unique<QObject>();
         bool called = false;
-        auto job = model_->checkConnection(*view, other.address(), "", [&](auto) { called = true; },
-                                           [&](const std::string&) { called = true; });
+        auto job = model_->checkConnection(
+            *view, other.address(), "", [&](auto) { called = true; }, [&](const std::string&) { called = true; });
         view.reset();
         QTRY_VERIFY(job.isDone());
         QVERIFY(!called);
@@ -111,7 +110,8 @@ private slots:
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<QString>("failure");
         QTest::newRow("nobody at the address") << "" << false << "GetZoneGroupState auf 127.0.0.2:1400: ";
-        QTest::newRow("local address not IPv4") << "mac.local" << true << "Die Mac-Adresse muss eine IPv4-Adresse sein.";
+        QTest::newRow("local address not IPv4")
+            << "mac.local" << true << "Die Mac-Adresse muss eine IPv4-Adresse sein.";
     }
     void aFailedConnectionCheckReportsTheErrorText() {
         QFETCH(QString, override);
@@ -121,8 +121,9 @@ private slots:
         speaker.setTopology(soloTopology(speaker));
         const auto address = reachable ? speaker.address() : std::string("127.0.0.2");
         std::optional<std::string> reported;
-        model_->checkConnection(*this, address, override.toStdString(), [](auto) { QFAIL("reached"); },
-                                [&](const std::string& text) { reported = text; });
+        model_->checkConnection(
+            *this, address, override.toStdString(), [](auto) { QFAIL("reached"); },
+            [&](const std::string& text) { reported = text; });
         QTRY_VERIFY(reported);
         QVERIFY2(qText(*reported).startsWith(failure), reported->c_str());
     }

@@ -63,7 +63,8 @@ private slots:
                 }
             });
         }
-        for (auto& poster : posters) poster.join();
+        for (auto& poster : posters)
+            poster.join();
         QTRY_COMPARE(seen[0].size() + seen[1].size() + seen[2].size() + seen[3].size(),
                      std::size_t(threads * perThread));
         QCOMPARE(offMain, 0);
