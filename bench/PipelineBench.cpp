@@ -83,7 +83,8 @@ int stream(const Options& options, const sigset_t& stopSignals) {
     SystemCapture capture(false, bufferMS, false);
     auto server = loop.run(StreamServer::listen(queue, "127.0.0.1", options.port));
     const std::string url = server->openStream(options.format, capture.sampleRate(), {"127.0.0.1"});
-    auto encoder = Encoder::create(queue, std::make_shared<StreamServerSink>(server), ffmpeg, capture.ring(),
+    auto encoder = Encoder::create(queue, std::make_shared<StreamServerSink>(server), ffmpeg,
+                                   {capture.ring(), &capture.framesArrived()},
                                    capture.sampleRate(), bufferMS, options.format);
     capture.start();
     std::cout << url << std::endl;

@@ -16,6 +16,7 @@ void CaptureCallback::operator()(std::span<const CaptureBuffer> buffers) const n
         audio_ring_write(ring_, static_cast<const float*>(buffers[0].data), nullptr,
                          buffers[0].bytes / (2 * sizeof(float)));
     }
+    if (framesArrived_) framesArrived_->raise();
 }
 
 }  // namespace kelmora

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 
 namespace kelmora {
@@ -57,6 +58,10 @@ void SystemCapture::check(const std::string& operation, int status) {
                      "). Prüfe die Berechtigung für Systemaudio.");
 }
 
+void SystemCapture::repairStaleRedirect() noexcept {
+    PulseCaptureBackend::repairStaleRedirects();
+}
+
 void SystemCapture::prepare(bool muteLocal, int bufferMS, bool captureCurrentProcess) {
     const CaptureBackend::Tap tap{muteLocal, !captureCurrentProcess};
     check("Core-Audio-Tap anlegen", backend_->createTap(tap));
@@ -71,11 +76,16 @@ void SystemCapture::prepare(bool muteLocal, int bufferMS, bool captureCurrentPro
 
     ring_.reset(audio_ring_create(ringCapacity(sampleRate_, bufferMS)));
     if (!ring_) throw SonosError("Audiopuffer konnte nicht angelegt werden.");
+    try {
+        framesArrived_ = EventSignal::create();
+    } catch (const std::system_error&) {
+        throw SonosError("Audiopuffer konnte nicht angelegt werden.");
+    }
 
     check("Privates Audiogerät anlegen", backend_->createDevice(sampleRate_));
     device_ = true;
 
-    check("Audio-Callback registrieren", backend_->registerCallback(CaptureCallback(ring_.get(), planar)));
+    check("Audio-Callback registrieren", backend_->registerCallback(CaptureCallback(ring_.get(), planar, &framesArrived_)));
     proc_ = true;
 }
 
@@ -101,6 +111,7 @@ void SystemCapture::close() noexcept {
         tap_ = false;
     }
     ring_.reset();
+    framesArrived_ = EventSignal();
 }
 
 }  // namespace kelmora

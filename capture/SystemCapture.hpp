@@ -2,6 +2,7 @@
 
 #include "capture/CaptureBackend.hpp"
 #include "capture/audio_ring.h"
+#include "platform/EventSignal.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -13,8 +14,10 @@ namespace kelmora {
 // through the sound server's private capture device. One capture per stream; there is no
 // restart. Callers hold it in a std::shared_ptr and never copy it.
 //
-// Threads: construct, start(), close() and the accessors on the main thread. The ring is filled
-// on the sound server's callback thread from start() until close().
+// Threads: construct, start(), close() and repairStaleRedirect() on one thread at a time, never
+// the main thread: they wait for the sound server (the controller's capture queue runs them).
+// The accessors on any thread while the capture is open. The ring is filled on the sound
+// server's callback thread from start() until close().
 class SystemCapture {
 public:
     // Prepares the capture on the desktop's sound server; throws SonosError when that fails,
@@ -33,12 +36,18 @@ public:
 
     int sampleRate() const noexcept { return sampleRate_; }
     audio_ring* ring() const noexcept { return ring_.get(); }
+    // Raised whenever frames were written into the ring; valid until closed.
+    const EventSignal& framesArrived() const noexcept { return framesArrived_; }
     // The ring's counters: frames written, and frames lost to a full ring; 0 once closed.
     std::uint64_t captured() const noexcept { return ring_ ? audio_ring_captured(ring_.get()) : 0; }
     std::uint64_t dropped() const noexcept { return ring_ ? audio_ring_dropped(ring_.get()) : 0; }
 
     // Throws the SonosError that words a failed sound-server call; status 0 passes.
     static void check(const std::string& operation, int status);
+
+    // Undoes a redirect of the desktop's sound that a crashed run left on the sound server (every
+    // capture does this as well). Without a sound server there is nothing to repair.
+    static void repairStaleRedirect() noexcept;
 
 private:
     struct RingDeleter {
@@ -53,6 +62,7 @@ private:
     bool proc_ = false;
     bool running_ = false;
     int sampleRate_ = 0;
+    EventSignal framesArrived_;
     std::unique_ptr<audio_ring, RingDeleter> ring_;
 };
 

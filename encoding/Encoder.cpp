@@ -21,9 +21,8 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr std::chrono::milliseconds pumpPeriod{5};
-// How long a child that was asked to end may take before it is killed.
-constexpr std::chrono::milliseconds terminationGrace{2000};
+// The pump's safety net: counters and the monitor keep moving when the capture goes quiet.
+constexpr std::chrono::milliseconds quietPump{50};
 
 std::size_t backlogLimit(std::int32_t sampleRate, std::int32_t bufferMS) {
     const std::int64_t frames = std::int64_t{sampleRate} * bufferMS / 1000;
@@ -37,24 +36,37 @@ std::string Encoder::locate() {
 }
 
 std::shared_ptr<Encoder> Encoder::create(SerialQueue& queue, std::shared_ptr<StreamSink> server,
-                                         std::optional<std::string> executable, audio_ring* ring,
+                                         std::optional<std::string> executable, Source source,
                                          std::int32_t sampleRate, std::int32_t bufferMS, AudioFormat format) {
-    auto encoder = std::make_shared<Encoder>(Passkey{}, queue, std::move(server), ring, sampleRate, bufferMS, format);
+    auto encoder = std::make_shared<Encoder>(Passkey{}, queue, std::move(server), source, sampleRate, bufferMS, format);
     if (format == AudioFormat::mp3) {
         if (!executable) throw SonosError("FFmpeg fehlt für den MP3-Modus.");
         encoder->startFFmpeg(*executable, sampleRate);
     }
-    queue.sync([&] { encoder->pump_.emplace(queue, pumpPeriod, encoder->onQueue(&Encoder::feed)); });
+    queue.sync([&] { encoder->startPump(); });
     return encoder;
 }
 
-Encoder::Encoder(Passkey, SerialQueue& queue, std::shared_ptr<StreamSink> server, audio_ring* ring,
+Encoder::Encoder(Passkey, SerialQueue& queue, std::shared_ptr<StreamSink> server, Source source,
                  std::int32_t sampleRate, std::int32_t bufferMS, AudioFormat format)
     : queue_(&queue),
       server_(std::move(server)),
-      ring_(ring),
+      source_(source),
       limit_(backlogLimit(sampleRate, bufferMS)),
       format_(format) {}
+
+// The first run comes at once, for frames captured before the encoder existed.
+void Encoder::startPump() {
+    if (source_.framesArrived) arrivals_.emplace(*queue_, source_.framesArrived->get(), onQueue(&Encoder::framesArrived));
+    safetyNet_.emplace(*queue_, quietPump, onQueue(&Encoder::feed));
+    queue_->async(onQueue(&Encoder::feed));
+}
+
+void Encoder::framesArrived() {
+    source_.framesArrived->clear();
+    safetyNet_->touch();
+    feed();
+}
 
 std::function<void()> Encoder::onQueue(void (Encoder::*handler)()) {
     return [weak = weak_from_this(), handler] {
@@ -101,41 +113,63 @@ void Encoder::startFFmpeg(const std::string& executable, std::int32_t sampleRate
     });
 }
 
+// One run of the pump: at most four reads of the ring, each sent on at once. Whatever fails on
+// the way becomes the encoder's issue; nothing escapes into the queue.
 void Encoder::feed() {
     if (stopping_ || stats_.issue) return;
-    for (int round = 0; round < roundsPerTick; ++round) {
+    if (format_ != AudioFormat::mp3) server_->deliveryBegins();
+    try {
+        feedRounds();
+    } catch (const SonosError& error) {
+        stats_.issue = error.errorDescription();
+    } catch (const std::exception&) {
+        stats_.issue = format_ == AudioFormat::flac ? "FLAC konnte keine Audiodaten erzeugen."
+                                                    : "Audiopuffer konnte nicht angelegt werden.";
+    }
+}
+
+void Encoder::feedRounds() {
+    for (int round = 0; round < roundsPerRun; ++round) {
         if (format_ == AudioFormat::mp3 && cursor_ != end_) {
             if (!writeStep()) return;
             continue;
         }
-        const std::size_t frames = audio_ring_read(ring_, samples_.data(), framesPerRead, limit_);
+        const std::size_t frames = audio_ring_read(source_.ring, samples_.data(), framesPerRead, limit_);
         if (frames == 0) return;
-        const std::size_t count = 2 * frames;
         switch (format_.value()) {
-            case AudioFormat::wav: {
-                std::transform(samples_.begin(), samples_.begin() + count, pcm_.begin(), AudioFormat::pcm16);
-                const auto* bytes = reinterpret_cast<const std::uint8_t*>(pcm_.data());
-                const std::size_t size = count * sizeof(std::int16_t);
-                stats_.encoded += size;
-                server_->broadcast(std::make_shared<const std::vector<std::uint8_t>>(bytes, bytes + size));
+            case AudioFormat::wav:
+                sendPCM(2 * frames);
                 break;
-            }
             case AudioFormat::flac:
-                std::transform(samples_.begin(), samples_.begin() + count, pcm24_.begin(), AudioFormat::pcm24);
-                try {
-                    stats_.encoded += server_->broadcastFLAC(pcm24_.data(), frames);
-                } catch (const SonosError& error) {
-                    stats_.issue = error.errorDescription();
-                    return;
-                }
+                if (!sendFLAC(frames)) return;
                 break;
             case AudioFormat::mp3:
                 cursor_ = 0;
-                end_ = count * sizeof(float);
+                end_ = 2 * frames * sizeof(float);
                 if (!writeStep()) return;
                 break;
         }
     }
+}
+
+// The PCM goes straight into a block that every listener shares.
+void Encoder::sendPCM(std::size_t count) {
+    BlockPool::Block block = blocks_.take();
+    block->resize(count * sizeof(std::int16_t));
+    AudioFormat::pcm16(samples_.data(), count, block->data());
+    stats_.encoded += block->size();
+    server_->broadcast(std::move(block));
+}
+
+bool Encoder::sendFLAC(std::size_t frames) {
+    AudioFormat::pcm24(samples_.data(), 2 * frames, pcm24_.data());
+    try {
+        stats_.encoded += server_->broadcastFLAC(pcm24_.data(), frames);
+    } catch (const SonosError& error) {
+        stats_.issue = error.errorDescription();
+        return false;
+    }
+    return true;
 }
 
 // One write of the pending bytes. True when the tick may go on with its next round.
@@ -156,23 +190,29 @@ bool Encoder::writeStep() {
 
 void Encoder::readOutput(bool isError) {
     if (stopping_) return;
-    PipeEnd& source = isError ? errors_ : output_;
-    const PipeEnd::Transfer result = source.readSome(received_.data(), received_.size());
-    if (result.kind == PipeEnd::Transfer::endOfFile) {
-        (isError ? errorReader_ : reader_)->cancel();
-    } else if (result.kind == PipeEnd::Transfer::moved) {
-        const std::span bytes(received_.data(), result.count);
-        if (isError) {
-            stderr_.append(bytes);
-        } else {
-            stats_.encoded += bytes.size();
-            server_->broadcast(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
-        }
+    if (isError) {
+        const PipeEnd::Transfer result = errors_.readSome(received_.data(), received_.size());
+        if (result.kind == PipeEnd::Transfer::endOfFile) errorReader_->cancel();
+        if (result.kind == PipeEnd::Transfer::moved) stderr_.append(std::span(received_.data(), result.count));
+        return;
     }
+    // The child's MP3 goes straight into a block that every listener shares.
+    BlockPool::Block block = blocks_.take();
+    block->resize(received_.size());
+    const PipeEnd::Transfer result = output_.readSome(block->data(), block->size());
+    if (result.kind == PipeEnd::Transfer::endOfFile) reader_->cancel();
+    if (result.kind != PipeEnd::Transfer::moved) return;
+    block->resize(result.count);
+    stats_.encoded += result.count;
+    server_->deliveryBegins();
+    server_->broadcast(std::move(block));
 }
 
 void Encoder::childEnded() {
-    if (stopping_) return;
+    if (stopping_) {
+        if (process_.reap()) exitWatcher_->cancel();
+        return;
+    }
     exitWatcher_->cancel();
     const std::optional<int> status = process_.reap();
     readOutput(true);
@@ -189,18 +229,27 @@ void Encoder::stop() {
     queue_->sync([this] { stopOnQueue(); });
 }
 
+// The child is asked to end and not waited for: the exit watcher reaps it, and a queue timer
+// kills it should it outlast the grace period. An encoder released before that kills it.
 void Encoder::stopOnQueue() {
     if (stopping_) return;
     stopping_ = true;
-    if (pump_) pump_->cancel();
-    for (auto* source : {&reader_, &errorReader_, &exitWatcher_}) {
+    if (safetyNet_) safetyNet_->cancel();
+    for (auto* source : {&arrivals_, &reader_, &errorReader_}) {
         if (*source) (*source)->cancel();
     }
     input_.close();
-    process_.requestTermination();
     output_.close();
     errors_.close();
-    process_.reapWithin(terminationGrace);
+    if (!process_.isRunning()) {
+        if (exitWatcher_) exitWatcher_->cancel();
+        process_.reap();
+        return;
+    }
+    process_.requestTermination();
+    queue_->after(ChildProcess::terminationGrace, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->process_.kill();
+    });
 }
 
 }  // namespace kelmora

@@ -5,9 +5,11 @@
 #include "platform/ChildProcess.hpp"
 #include "platform/PipeEnd.hpp"
 #include "protocol/AudioFormat.hpp"
+#include "dispatch/BlockPool.hpp"
+#include "dispatch/IdleTimer.hpp"
 #include "dispatch/ReadSource.hpp"
-#include "dispatch/RepeatingTimer.hpp"
 #include "dispatch/SerialQueue.hpp"
+#include "platform/EventSignal.hpp"
 
 #include <array>
 #include <cstdint>
@@ -20,10 +22,11 @@ struct audio_ring;
 
 namespace kelmora {
 
-// Moves audio from the capture's frame ring to the stream's listeners. Every 5 ms a pump on
-// the stream queue drains up to 4 × 1024 frames and, by format, hands 16-bit PCM to the sink
-// (WAV), 24-bit samples for per-client FLAC encoding (FLAC), or writes the raw floats into an
-// ffmpeg child whose MP3 output goes to the sink (MP3).
+// Moves audio from the capture's frame ring to the stream's listeners. The pump on the stream
+// queue runs whenever the capture announces new frames (and, as a safety net, after 50 ms
+// without any), drains up to 4 × 1024 frames per run and, by format, hands 16-bit PCM to the
+// sink (WAV), 24-bit samples for per-client FLAC encoding (FLAC), or writes the raw floats into
+// an ffmpeg child whose MP3 output goes to the sink (MP3).
 //
 // Threads: create(), snapshot() and stop() from any thread except the stream queue (they hop
 // onto it synchronously); locate() from any thread. Everything else happens on the queue.
@@ -40,6 +43,13 @@ public:
         std::optional<std::string> issue;
     };
 
+    // Where the frames come from: the ring, and the signal the capture raises after writing into
+    // it (none: the pump runs on its safety net only). Both must outlive the encoder's stop().
+    struct Source {
+        audio_ring* ring = nullptr;
+        const EventSignal* framesArrived = nullptr;
+    };
+
     // The ffmpeg to use for MP3 (see FFmpegCommand::candidates). Throws SonosError.
     static std::string locate();
 
@@ -47,25 +57,31 @@ public:
     // system's description of the cause).
     // `server` is the stream server behind a StreamServerSink in the application.
     static std::shared_ptr<Encoder> create(SerialQueue& queue, std::shared_ptr<StreamSink> server,
-                                           std::optional<std::string> executable, audio_ring* ring,
+                                           std::optional<std::string> executable, Source source,
                                            std::int32_t sampleRate, std::int32_t bufferMS, AudioFormat format);
 
-    Encoder(Passkey, SerialQueue& queue, std::shared_ptr<StreamSink> server, audio_ring* ring, std::int32_t sampleRate,
+    Encoder(Passkey, SerialQueue& queue, std::shared_ptr<StreamSink> server, Source source, std::int32_t sampleRate,
             std::int32_t bufferMS, AudioFormat format);
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
 
     Stats snapshot();
-    // Ends pumping and the child (its input closed, then asked to end, then reaped); the ring
-    // is not touched afterwards. Idempotent.
+    // Ends pumping and the child (its input closed, then asked to end; it is reaped, or killed
+    // after a grace period, later on the queue: nothing waits for it); the ring is not touched
+    // afterwards. Idempotent.
     void stop();
 
 private:
     static constexpr std::size_t framesPerRead = 1024;
-    static constexpr int roundsPerTick = 4;
+    static constexpr int roundsPerRun = 4;
 
     void startFFmpeg(const std::string& executable, std::int32_t sampleRate);
+    void startPump();
+    void framesArrived();
     void feed();
+    void feedRounds();
+    void sendPCM(std::size_t count);
+    bool sendFLAC(std::size_t frames);
     bool writeStep();
     void readOutput(bool isError);
     void childEnded();
@@ -74,12 +90,12 @@ private:
 
     SerialQueue* queue_;
     std::shared_ptr<StreamSink> server_;
-    audio_ring* ring_;  // not owned
+    Source source_;  // not owned
     std::size_t limit_;
     AudioFormat format_;
 
     // Released in reverse order: sources cancelled, input closed, output ends closed, then the
-    // child ended and reaped.
+    // child killed and reaped if it still runs.
     ChildProcess process_;
     PipeEnd errors_;  // read end of the child's standard error
     PipeEnd output_;  // read end of the child's standard output
@@ -87,10 +103,11 @@ private:
     std::optional<ReadSource> exitWatcher_;
     std::optional<ReadSource> errorReader_;
     std::optional<ReadSource> reader_;
-    std::optional<RepeatingTimer> pump_;
+    std::optional<ReadSource> arrivals_;
+    std::optional<IdleTimer> safetyNet_;
 
+    BlockPool blocks_;
     std::array<std::int32_t, 2 * framesPerRead> pcm24_{};
-    std::array<std::int16_t, 2 * framesPerRead> pcm_{};
     std::array<float, 2 * framesPerRead> samples_{};
     std::array<std::uint8_t, 8192> received_{};
     std::size_t cursor_ = 0;  // MP3: bytes of `samples_` already written to the child

@@ -15,6 +15,10 @@ public:
 
     using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
 
+    // One run of the encoder begins: what a listener still has pending from earlier runs is
+    // what it is judged by; the blocks of this run may catch up after a stall of the queue.
+    virtual void deliveryBegins() = 0;
+
     // The same bytes to every streaming client (WAV blocks, MP3 pieces); built once, shared by
     // every connection.
     virtual void broadcast(Block block) = 0;

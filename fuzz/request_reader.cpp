@@ -67,7 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
     }
-    reader.clear();
-    check(reader.size() == 0);
     return 0;
 }

@@ -122,9 +122,11 @@ ChildProcess::~ChildProcess() {
     release();
 }
 
+// The wait after SIGKILL is the kernel's own teardown of the child, a moment at most.
 void ChildProcess::release() noexcept {
-    requestTermination();
-    reapWithin(releaseGrace);
+    if (pid_ < 0 || reap()) return;
+    pidFd_.sendSignal(SIGKILL);
+    status_ = waitForChild(pid_, 0);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
@@ -154,10 +156,8 @@ void ChildProcess::requestTermination() noexcept {
     if (isRunning()) pidFd_.sendSignal(SIGTERM);
 }
 
-void ChildProcess::reapWithin(std::chrono::milliseconds grace) noexcept {
-    if (pid_ < 0 || reap()) return;
-    if (!pidFd_.waitForEnd(grace)) pidFd_.sendSignal(SIGKILL);
-    status_ = waitForChild(pid_, 0);
+void ChildProcess::kill() noexcept {
+    if (isRunning()) pidFd_.sendSignal(SIGKILL);
 }
 
 }  // namespace kelmora

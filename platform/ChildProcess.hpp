@@ -12,7 +12,8 @@ namespace kelmora {
 
 // A child process started with posix_spawn, watched through its pidfd. The child's end is
 // noticed by reading readiness of `endSignal()` in an event loop; `reap()` then collects its
-// status. Releasing a child that is still running terminates and reaps it, so no zombie stays.
+// status. Ending a child without waiting for it is ChildTermination's job (encoding/); a child
+// that is released while it still runs is killed and reaped at once, so no zombie stays.
 //
 // Not thread-safe: one thread at a time uses one object.
 class ChildProcess {
@@ -46,16 +47,15 @@ public:
     // The exit status once the child has ended (the signal number when a signal ended it), and
     // from then on; nothing while it runs. The first successful call reaps it.
     std::optional<int> reap() noexcept;
+    // How long a child that was asked to end may take before it is killed.
+    static constexpr std::chrono::milliseconds terminationGrace{2000};
+
     // Asks a running child to end (SIGTERM); returns at once.
     void requestTermination() noexcept;
-    // Gives the child up to `grace` to end, then kills it, and reaps it in any case. Blocks for
-    // at most `grace` plus the moment a kill takes.
-    void reapWithin(std::chrono::milliseconds grace) noexcept;
+    // Ends a running child at once (SIGKILL); returns without reaping it.
+    void kill() noexcept;
 
 private:
-    // How long a child that is released while it runs gets to end before it is killed.
-    static constexpr std::chrono::milliseconds releaseGrace{2000};
-
     ChildProcess(pid_t pid, PidFd pidFd) noexcept : pid_(pid), pidFd_(std::move(pidFd)) {}
     void release() noexcept;
 

@@ -1,9 +1,7 @@
 #include "platform/PidFd.hpp"
 
-#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -17,18 +15,6 @@ PidFd PidFd::open(pid_t pid) {
 
 bool PidFd::sendSignal(int signal) const noexcept {
     return ::syscall(SYS_pidfd_send_signal, get(), signal, nullptr, 0) == 0;
-}
-
-bool PidFd::waitForEnd(std::chrono::milliseconds limit) const noexcept {
-    pollfd entry{get(), POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-        if (ready > 0) return true;
-        if (ready == 0 || errno != EINTR) return false;
-    }
 }
 
 }  // namespace kelmora

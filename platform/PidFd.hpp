@@ -4,8 +4,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
-
 namespace kelmora {
 
 // A process file descriptor (pidfd) of one child. It becomes readable when the child ends, so an
@@ -21,8 +19,6 @@ public:
     int get() const noexcept { return fd_.get(); }
     // Sends `signal`; false when the process is gone or it could not be sent.
     bool sendSignal(int signal) const noexcept;
-    // Waits at most `limit` for the process to end; true when it has ended.
-    bool waitForEnd(std::chrono::milliseconds limit) const noexcept;
 
 private:
     explicit PidFd(int fd) noexcept : fd_(fd) {}

@@ -82,19 +82,45 @@ std::vector<std::uint8_t> AudioFormat::waveHeader(std::int32_t sampleRate) const
     return header;
 }
 
+namespace {
+
+// Rounds half away from zero, as lround does, without its library call: the product of a float
+// and the scale is exact in a double, and so is adding one half to it, so truncating the sum
+// rounds exactly.
+template <class Integer>
+Integer roundedScaled(float sample, double scale) {
+    const double scaled = static_cast<double>(sample) * scale;
+    return static_cast<Integer>(scaled + (scaled < 0 ? -0.5 : 0.5));
+}
+
+}  // namespace
+
 std::int16_t AudioFormat::pcm16(float sample) {
     if (!std::isfinite(sample)) return 0;
     if (sample >= 1.0f) return 32767;
     if (sample <= -1.0f) return -32768;
-    return static_cast<std::int16_t>(std::lround(static_cast<double>(sample) * 32767.0));
+    return roundedScaled<std::int16_t>(sample, 32767.0);
 }
 
 std::int32_t AudioFormat::pcm24(float sample) {
     if (!std::isfinite(sample)) return 0;
     if (sample >= 1.0f) return 8388607;
     if (sample <= -1.0f) return -8388608;
-    const long scaled = std::lround(static_cast<double>(sample) * 8388608.0);
-    return static_cast<std::int32_t>(scaled > 8388607 ? 8388607 : scaled);
+    const std::int32_t scaled = roundedScaled<std::int32_t>(sample, 8388608.0);
+    return scaled > 8388607 ? 8388607 : scaled;
+}
+
+void AudioFormat::pcm16(const float* samples, std::size_t count, std::uint8_t* bytes) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto value = static_cast<std::uint16_t>(pcm16(samples[i]));
+        bytes[2 * i] = static_cast<std::uint8_t>(value & 0xff);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+}
+
+void AudioFormat::pcm24(const float* samples, std::size_t count, std::int32_t* values) {
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = pcm24(samples[i]);
 }
 
 }  // namespace kelmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,8 +30,13 @@ public:
     // not fit the header (negative, or 1073741824 Hz and above) also give an empty header.
     std::vector<std::uint8_t> waveHeader(std::int32_t sampleRate) const;
 
+    // A sample as 16-bit and 24-bit PCM: clamped to ±1, rounded half away from zero; NaN and
+    // infinities give 0.
     static std::int16_t pcm16(float sample);
     static std::int32_t pcm24(float sample);
+    // The same for `count` samples: 16-bit little-endian bytes (2 per sample), 24-bit values.
+    static void pcm16(const float* samples, std::size_t count, std::uint8_t* bytes);
+    static void pcm24(const float* samples, std::size_t count, std::int32_t* values);
 
 private:
     Value value_;

@@ -7,21 +7,18 @@
 
 namespace kelmora {
 
-namespace {
-
-flac::WriteStatus collect(const flac::StreamEncoder*, const std::uint8_t* buffer, std::size_t bytes, std::uint32_t,
-                          std::uint32_t, void* clientData) {
+flac::WriteStatus FLACEncoder::collect(const flac::StreamEncoder*, const std::uint8_t* buffer, std::size_t bytes,
+                                      std::uint32_t, std::uint32_t, void* clientData) {
     if (buffer == nullptr || clientData == nullptr) return flac::writeFatalError;
-    auto& collected = *static_cast<std::vector<std::uint8_t>*>(clientData);
+    auto& output = *static_cast<Output*>(clientData);
+    auto& collected = output.block ? *output.block : output.header;
     if (bytes > 0) collected.insert(collected.end(), buffer, buffer + bytes);
     return flac::writeOk;
 }
 
-}  // namespace
-
 FLACEncoder::FLACEncoder(std::shared_ptr<const FLACLibrary> library, int sampleRate)
     : library_(std::move(library)),
-      bytes_(std::make_unique<std::vector<std::uint8_t>>()),
+      bytes_(std::make_unique<Output>()),
       encoder_(nullptr, Deleter{library_->destroy}) {
     if (sampleRate != 44100 && sampleRate != 48000) throw SonosError("FLAC-Encoder konnte nicht angelegt werden.");
     encoder_.reset(library_->create());
@@ -49,15 +46,15 @@ FLACEncoder& FLACEncoder::operator=(FLACEncoder&& other) noexcept {
 }
 
 std::vector<std::uint8_t> FLACEncoder::takeBytes() {
-    return std::exchange(*bytes_, {});
+    return std::exchange(bytes_->header, {});
 }
 
-std::vector<std::uint8_t> FLACEncoder::encode(const std::int32_t* samples, std::size_t frames) {
-    if (frames > std::numeric_limits<std::uint32_t>::max() ||
-        !library_->process(encoder_.get(), samples, static_cast<std::uint32_t>(frames))) {
-        throw SonosError("FLAC konnte keine Audiodaten erzeugen.");
-    }
-    return takeBytes();
+void FLACEncoder::encode(const std::int32_t* samples, std::size_t frames, std::vector<std::uint8_t>& bytes) {
+    if (frames > std::numeric_limits<std::uint32_t>::max()) throw SonosError("FLAC konnte keine Audiodaten erzeugen.");
+    bytes_->block = &bytes;
+    const bool processed = library_->process(encoder_.get(), samples, static_cast<std::uint32_t>(frames));
+    bytes_->block = nullptr;
+    if (!processed) throw SonosError("FLAC konnte keine Audiodaten erzeugen.");
 }
 
 }  // namespace kelmora

@@ -24,15 +24,24 @@ public:
     FLACEncoder(FLACEncoder&&) noexcept = default;
     FLACEncoder& operator=(FLACEncoder&& other) noexcept;
 
-    // Everything collected so far; afterwards nothing is collected.
+    // The stream header collected at creation; afterwards nothing is kept.
     std::vector<std::uint8_t> takeBytes();
 
-    // Encodes interleaved frames of 24-bit values (left, right, …) and returns what libFLAC
-    // produced, which is empty until a block of 512 frames is complete. Throws SonosError when
-    // libFLAC fails.
-    std::vector<std::uint8_t> encode(const std::int32_t* samples, std::size_t frames);
+    // Encodes interleaved frames of 24-bit values (left, right, …) and appends what libFLAC
+    // produced to `bytes`: nothing until a block of 512 frames is complete. Throws SonosError
+    // when libFLAC fails.
+    void encode(const std::int32_t* samples, std::size_t frames, std::vector<std::uint8_t>& bytes);
 
 private:
+    // Where libFLAC's write callback puts the bytes: into the block being encoded, or else
+    // into the header collected at creation.
+    struct Output {
+        std::vector<std::uint8_t> header;
+        std::vector<std::uint8_t>* block = nullptr;
+    };
+    static flac::WriteStatus collect(const flac::StreamEncoder* encoder, const std::uint8_t* buffer,
+                                     std::size_t bytes, std::uint32_t samples, std::uint32_t frame, void* output);
+
     struct Deleter {
         void (*destroy)(flac::StreamEncoder*);
         void operator()(flac::StreamEncoder* encoder) const noexcept { destroy(encoder); }
@@ -42,7 +51,7 @@ private:
     // the library that holds its code. The buffer lives on the heap so that its address, handed
     // to libFLAC as client data, survives a move.
     std::shared_ptr<const FLACLibrary> library_;
-    std::unique_ptr<std::vector<std::uint8_t>> bytes_;
+    std::unique_ptr<Output> bytes_;
     std::unique_ptr<flac::StreamEncoder, Deleter> encoder_;
 };
 

@@ -24,11 +24,6 @@ RequestReader::Verdict RequestReader::append(std::span<const std::uint8_t> piece
     return judge(bytes_, path);
 }
 
-void RequestReader::clear() {
-    bytes_.clear();
-    bytes_.shrink_to_fit();
-}
-
 // Works on the raw bytes: the method, the path and the separators are ASCII, and replacing
 // invalid UTF-8 sequences never swallows an ASCII byte, so decoding first would not change
 // which request lines match.

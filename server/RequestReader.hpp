@@ -26,9 +26,6 @@ public:
 
     // Appends a received piece and judges everything collected so far against the stream path.
     Verdict append(std::span<const std::uint8_t> piece, std::string_view path);
-    // Forgets the collected bytes once the request has been answered.
-    void clear();
-    std::size_t size() const { return bytes_.size(); }
 
     // Judges a complete head (it contains CR LF CR LF) without collecting it.
     static Verdict judge(std::span<const std::uint8_t> head, std::string_view path);

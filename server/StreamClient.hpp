@@ -1,63 +1,99 @@
 #pragma once
 
+#include "dispatch/BlockPool.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "protocol/FLACEncoder.hpp"
 #include "server/RequestReader.hpp"
+#include "server/StreamSession.hpp"
 #include "server/TcpConnection.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kelmora {
 
-// One admitted connection of the stream server and where it stands in its single exchange:
+// One admitted connection of the stream server, running its single exchange itself:
 //
-//   reading ──valid GET──────────────────────────► streaming
-//      │ └──HEAD, invalid request, FLAC failure──► closing (answer queued, removed once sent)
-//      └──head too large, receive error, end of input, header time-out: removed by the server
+//   reading ──valid GET──────────────────────────► streaming ──endStream()──► closed a second later
+//      │ └──HEAD, invalid request, FLAC failure──► closing (answer queued, closed once sent)
+//      └──head too large, receive error, end of input, no head within 5 s: closed
 //
-// Owned by the server's client map; used on the stream queue only.
-class StreamClient {
+// It holds its connection, its request head and in a FLAC session its own encoder. Whenever it
+// closes, it tells its server, which then forgets it.
+//
+// Back-pressure: a client is judged by the audio that the kernel has still not taken from the
+// encoder's earlier deliveries. One delivery may hand it any amount (the catch-up after the
+// stream queue stood still), and a listener that reads at line rate takes it at once; one that
+// stopped reading keeps what it was handed pending and is dropped.
+//
+// Threads: the stream queue only. shared_ptr-managed; its handlers hold it weakly.
+class StreamClient : public std::enable_shared_from_this<StreamClient> {
 public:
-    enum class Phase { reading, closing, streaming };
+    using Id = std::uint64_t;
 
-    // Audio handed to the connection and not yet taken by it, beyond which the client is dropped.
+    // What a client needs of its server; the server outlives none of its clients' calls.
+    class Server {
+    public:
+        virtual ~Server() = default;
+        // The open session; none once it ended.
+        virtual const StreamSession* session() const = 0;
+        // A valid GET or HEAD came from `peer` (address and port).
+        virtual void requestArrived(bool get, const std::string& peer) = 0;
+        // The connection took this many audio bytes.
+        virtual void audioTaken(std::size_t bytes) = 0;
+        virtual void slowClientDropped() = 0;
+        // The client closed; the server forgets it.
+        virtual void clientClosed(Id id) = 0;
+    };
+
+    // Audio from earlier deliveries a client may still have pending, together with the next
+    // block, beyond which it is dropped.
     static constexpr std::size_t pendingLimit = 12288;
 
-    explicit StreamClient(std::shared_ptr<TcpConnection> connection);
-
+    StreamClient(SerialQueue& queue, Id id, std::shared_ptr<TcpConnection> connection, std::weak_ptr<Server> server);
     StreamClient(const StreamClient&) = delete;
     StreamClient& operator=(const StreamClient&) = delete;
 
-    TcpConnection& connection() const { return *connection_; }
-    const std::shared_ptr<TcpConnection>& sharedConnection() const { return connection_; }
-
-    Phase phase() const { return phase_; }
+    // Starts the connection and reads the request head.
+    void start();
     bool streaming() const { return phase_ == Phase::streaming; }
 
-    // The request head collected so far; only while reading.
-    RequestReader& request() { return request_; }
+    // The encoder begins a delivery: the audio still pending now is what came before it.
+    void deliveryBegins() { carried_ = connection_->unsentBytes(); }
+    // Streaming only. Drops the client (counted as slow) when what it still had pending from
+    // earlier deliveries and this block together exceed pendingLimit.
+    void send(const TcpConnection::SharedBytes& block);
+    // FLAC sessions: encodes with the client's own encoder and sends what it produced; returns
+    // its size. Throws SonosError (the client is closed first) when the encoder fails.
+    std::size_t sendFLAC(const std::int32_t* samples, std::size_t frames);
 
-    // The request has been answered: with the stream (GET) or with a response that closes.
-    void answered(Phase next);
-
-    // Counts `bytes` as pending if that keeps the client within pendingLimit; false otherwise.
-    bool reserve(std::size_t bytes);
-    // A send of `bytes` has been taken by the connection.
-    void sent(std::size_t bytes);
-    std::size_t pendingBytes() const { return pendingBytes_; }
-
-    // The client's own FLAC encoder, present only for a GET in a FLAC session.
-    FLACEncoder* flac() { return flac_ ? &*flac_ : nullptr; }
-    void setFlac(FLACEncoder encoder) { flac_.emplace(std::move(encoder)); }
+    // The session ended: a streaming client sees the end of the stream and is closed a second
+    // later (the connection outlives the client for that); any other client is closed at once.
+    void endStream();
+    // Closes at once and tells the server. Idempotent.
+    void close();
 
 private:
+    enum class Phase { reading, closing, streaming, closed };
+
+    void readHead();
+    void headArrived(const TcpConnection::Bytes& bytes, bool endOfInput, std::error_code error);
+    void answer(const StreamSession& session, RequestReader::Verdict verdict);
+    void sendResponse(const std::string& response, const StreamSession* streamStart);
+    void sendAudio(TcpConnection::SharedBytes block);
+
+    SerialQueue& queue_;
+    const Id id_;
     std::shared_ptr<TcpConnection> connection_;
-    RequestReader request_;
+    std::weak_ptr<Server> server_;
     Phase phase_ = Phase::reading;
-    std::size_t pendingBytes_ = 0;
+    RequestReader request_;
+    std::size_t carried_ = 0;
     std::optional<FLACEncoder> flac_;
+    BlockPool flacBlocks_{8};
 };
 
 }  // namespace kelmora

@@ -20,18 +20,6 @@ constexpr auto portRetryPause = 350ms;
 constexpr int portAttempts = 3;
 constexpr auto readinessTimeout = 5s;
 constexpr auto stopFallback = 2s;
-constexpr auto headerTimeout = 5s;
-constexpr auto endOfStreamClose = 1s;
-constexpr std::size_t receiveMaximum = 2048;
-
-const std::string notFoundResponse = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-const std::string unavailableResponse =
-    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-
-std::string okResponse(AudioFormat format) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: " + format.mimeType() +
-           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
-}
 
 std::string endpointText(const std::string& address, std::uint16_t port) {
     return address + ":" + std::to_string(port);
@@ -245,187 +233,73 @@ std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate
 void StreamServer::closeSession() {
     session_.reset();
     for (auto& [id, client] : std::exchange(clients_, {}))
-        client->connection().cancel();
+        client->close();
 }
 
 void StreamServer::accept(std::shared_ptr<TcpConnection> connection) {
     const std::string& host = connection->remoteHost();
-    if (stopped_ || !session_ || clients_.size() >= 8 || host.empty() || !session_->allowed.contains(host)) {
+    if (stopped_ || !session_ || clients_.size() >= clientLimit || host.empty() || !session_->allowed.contains(host)) {
         connection->cancel();
         return;
     }
     const ClientId id = nextClientId_++;
-    std::weak_ptr<StreamServer> weak = weak_from_this();
-    connection->setStateHandler([weak, id](TcpConnection::State state, std::error_code) {
-        if (state != TcpConnection::State::failed && state != TcpConnection::State::cancelled) return;
-        if (auto self = weak.lock()) self->remove(id);
-    });
-    clients_.emplace(id, std::make_shared<StreamClient>(connection));
-    connection->start();
-    readHeaders(id);
-    queue_.after(headerTimeout, [weak, id] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto it = self->clients_.find(id);
-        if (it != self->clients_.end() && !it->second->streaming()) self->remove(id);
-    });
+    std::weak_ptr<StreamClient::Server> self =
+        std::shared_ptr<StreamClient::Server>(shared_from_this(), static_cast<StreamClient::Server*>(this));
+    auto client = std::make_shared<StreamClient>(queue_, id, std::move(connection), std::move(self));
+    clients_.emplace(id, client);
+    client->start();
 }
 
-void StreamServer::readHeaders(ClientId id) {
-    auto it = clients_.find(id);
-    if (it == clients_.end()) return;
-    it->second->connection().receive(
-        1, receiveMaximum,
-        [weak = weak_from_this(), id](TcpConnection::Bytes bytes, bool endOfInput, std::error_code error) {
-            if (auto self = weak.lock()) self->headersArrived(id, bytes, endOfInput, error);
-        });
+const StreamSession* StreamServer::session() const {
+    return session_ ? &*session_ : nullptr;
 }
 
-void StreamServer::headersArrived(ClientId id, const TcpConnection::Bytes& bytes, bool endOfInput,
-                                  std::error_code error) {
-    if (!session_) return;
-    auto it = clients_.find(id);
-    if (it == clients_.end()) return;
-    StreamClient& client = *it->second;
-    const RequestReader::Verdict verdict = client.request().append(bytes, session_->path);
-    if (verdict == RequestReader::Verdict::tooLarge || error) {
-        remove(id);
-    } else if (verdict != RequestReader::Verdict::incomplete) {
-        answer(id, client, verdict);
-    } else if (endOfInput) {
-        remove(id);
-    } else {
-        readHeaders(id);
-    }
-}
-
-void StreamServer::answer(ClientId id, StreamClient& client, RequestReader::Verdict verdict) {
-    if (verdict == RequestReader::Verdict::notFound) {
-        client.answered(StreamClient::Phase::closing);
-        sendHeader(notFoundResponse, id, true);
-        return;
-    }
-    const bool get = verdict == RequestReader::Verdict::get;
+void StreamServer::requestArrived(bool get, const std::string& peer) {
     stats_.requests += 1;
-    stats_.lastRequest = std::string(get ? "GET" : "HEAD") + " von " + client.connection().remoteDescription();
-    if (!get) {
-        client.answered(StreamClient::Phase::closing);
-        sendHeader(okResponse(session_->format), id, true);
-        return;
-    }
-    if (session_->flacLibrary) {
-        try {
-            client.setFlac(FLACEncoder(session_->flacLibrary, session_->sampleRate));
-        } catch (const SonosError&) {
-            client.answered(StreamClient::Phase::closing);
-            sendHeader(unavailableResponse, id, true);
-            return;
-        }
-    }
-    client.answered(StreamClient::Phase::streaming);
-    sendHeader(okResponse(session_->format), id, false);
+    stats_.lastRequest = std::string(get ? "GET" : "HEAD") + " von " + peer;
 }
 
-void StreamServer::sendHeader(const std::string& response, ClientId id, bool close) {
-    auto it = clients_.find(id);
-    if (it == clients_.end()) return;
-    StreamClient& client = *it->second;
-    TcpConnection::Bytes bytes(response.begin(), response.end());
-    // The start of the body goes out in the same write as the response header.
-    if (!close && session_) {
-        if (FLACEncoder* flac = client.flac()) {
-            const auto header = flac->takeBytes();
-            bytes.insert(bytes.end(), header.begin(), header.end());
-        } else {
-            bytes.insert(bytes.end(), session_->waveHeader.begin(), session_->waveHeader.end());
-        }
-    }
-    client.connection().send(std::make_shared<const TcpConnection::Bytes>(std::move(bytes)),
-                             [weak = weak_from_this(), id, close](std::error_code error) {
-                                 auto self = weak.lock();
-                                 if (self && (close || error)) self->remove(id);
-                             });
+void StreamServer::audioTaken(std::size_t bytes) {
+    stats_.sentBytes += bytes;
 }
 
-void StreamServer::send(const TcpConnection::SharedBytes& block, ClientId id, StreamClient& client) {
-    const std::size_t size = block->size();
-    if (size == 0) return;
-    if (!client.reserve(size)) {
-        stats_.slowDisconnects += 1;
-        remove(id);
-        return;
-    }
-    client.connection().send(block, [weak = weak_from_this(), id, size](std::error_code error) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto it = self->clients_.find(id);
-        if (it == self->clients_.end()) return;
-        if (error) {
-            self->remove(id);
-            return;
-        }
-        it->second->sent(size);
-        self->stats_.sentBytes += size;
+void StreamServer::slowClientDropped() {
+    stats_.slowDisconnects += 1;
+}
+
+// Called while a delivery may still walk the client map: the client is forgotten right after.
+void StreamServer::clientClosed(ClientId id) {
+    queue_.async([weak = weak_from_this(), id] {
+        if (auto self = weak.lock()) self->clients_.erase(id);
     });
 }
 
-void StreamServer::remove(ClientId id) {
-    auto it = clients_.find(id);
-    if (it == clients_.end()) return;
-    std::shared_ptr<StreamClient> client = std::move(it->second);
-    clients_.erase(it);
-    client->connection().cancel();
-}
-
-StreamServer::ClientList StreamServer::streamingClients() const {
-    ClientList list;
-    for (const auto& [id, client] : clients_) {
-        if (client->streaming()) list.emplace_back(id, client);
-    }
-    return list;
+void StreamServer::deliveryBegins() {
+    assert(queue_.isCurrent());
+    for (const auto& [id, client] : clients_)
+        client->deliveryBegins();
 }
 
 void StreamServer::broadcast(TcpConnection::SharedBytes block) {
     assert(queue_.isCurrent());
     if (!block) return;
-    for (const auto& [id, client] : streamingClients())
-        send(block, id, *client);
+    for (const auto& [id, client] : clients_)
+        client->send(block);
 }
 
 std::size_t StreamServer::broadcastFLAC(const std::int32_t* samples, std::size_t frames) {
     assert(queue_.isCurrent());
     std::size_t total = 0;
-    for (const auto& [id, client] : streamingClients()) {
-        FLACEncoder* flac = client->flac();
-        if (!flac) continue;
-        TcpConnection::Bytes bytes;
-        try {
-            bytes = flac->encode(samples, frames);
-        } catch (...) {
-            remove(id);
-            throw;
-        }
-        total += bytes.size();
-        send(std::make_shared<const TcpConnection::Bytes>(std::move(bytes)), id, *client);
-    }
+    for (const auto& [id, client] : clients_)
+        total += client->sendFLAC(samples, frames);
     return total;
 }
 
 void StreamServer::endStream() {
     queue_.sync([this] {
         session_.reset();
-        for (auto& [id, client] : std::exchange(clients_, {})) {
-            std::shared_ptr<TcpConnection> connection = client->sharedConnection();
-            if (!client->streaming()) {
-                connection->cancel();
-                continue;
-            }
-            connection->sendEndOfStream([weak = std::weak_ptr<TcpConnection>(connection)](std::error_code error) {
-                if (auto connection = weak.lock(); connection && error) connection->cancel();
-            });
-            // Holds the connection itself, so the peer can read to the end of the stream.
-            queue_.after(endOfStreamClose, [connection] { connection->cancel(); });
-        }
+        for (auto& [id, client] : std::exchange(clients_, {}))
+            client->endStream();
     });
 }
 

@@ -34,12 +34,15 @@ namespace kelmora {
 //     endStream(), snapshot(). The last four hop synchronously onto the queue, so they must
 //     never be called from the queue itself.
 //   - Stream queue only (the encoder's handlers): broadcast(), broadcastFLAC().
-class StreamServer : public std::enable_shared_from_this<StreamServer> {
+class StreamServer : public std::enable_shared_from_this<StreamServer>, private StreamClient::Server {
     struct Token {
         explicit Token() = default;
     };
 
 public:
+    // Connections served at once; further ones are closed unanswered.
+    static constexpr std::size_t clientLimit = 8;
+
     // Counters of the current session, reset by openStream() and kept by endStream().
     struct Stats {
         // Valid GET and HEAD requests.
@@ -89,6 +92,9 @@ public:
     // A copy of the counters with the current number of streaming clients.
     Stats snapshot() const;
 
+    // Stream queue only. The encoder begins a delivery (see StreamClient::deliveryBegins).
+    void deliveryBegins();
+
     // Stream queue only. Hands the same block to every streaming client (WAV and MP3).
     void broadcast(TcpConnection::SharedBytes block);
 
@@ -110,8 +116,7 @@ public:
     StreamServer& operator=(const StreamServer&) = delete;
 
 private:
-    using ClientId = std::uint64_t;
-    using ClientList = std::vector<std::pair<ClientId, std::shared_ptr<StreamClient>>>;
+    using ClientId = StreamClient::Id;
 
     static std::exception_ptr listenerError(const std::error_code& error, const std::string& address,
                                             std::uint16_t port);
@@ -127,13 +132,13 @@ private:
     void closeSession();
 
     void accept(std::shared_ptr<TcpConnection> connection);
-    void readHeaders(ClientId id);
-    void headersArrived(ClientId id, const TcpConnection::Bytes& bytes, bool endOfInput, std::error_code error);
-    void answer(ClientId id, StreamClient& client, RequestReader::Verdict verdict);
-    void sendHeader(const std::string& response, ClientId id, bool close);
-    void send(const TcpConnection::SharedBytes& block, ClientId id, StreamClient& client);
-    void remove(ClientId id);
-    ClientList streamingClients() const;
+
+    // What the clients report, on the queue.
+    const StreamSession* session() const override;
+    void requestArrived(bool get, const std::string& peer) override;
+    void audioTaken(std::size_t bytes) override;
+    void slowClientDropped() override;
+    void clientClosed(ClientId id) override;
 
     SerialQueue& queue_;
     std::shared_ptr<StreamListener> listener_;

@@ -28,6 +28,7 @@ TcpConnection::TcpConnection(SerialQueue& queue, asio::ip::tcp::socket socket)
     : queue_(queue), socket_(std::move(socket)) {
     std::error_code error;
     socket_.set_option(asio::ip::tcp::no_delay(true), error);
+    socket_.non_blocking(true, error);
     auto remote = socket_.remote_endpoint(error);
     if (!error) {
         remoteHost_ = hostText(remote.address());
@@ -84,50 +85,74 @@ void TcpConnection::readMore(std::shared_ptr<Bytes> buffer, std::size_t filled, 
 
 void TcpConnection::send(SharedBytes bytes, SendHandler handler) {
     assert(queue_.isCurrent() && bytes);
+    unsent_ += bytes->size();
     sends_.push_back({std::move(bytes), std::move(handler)});
-    if (!writing_) writeNext();
+    if (!waitingToWrite_) writeQueued();
 }
 
 void TcpConnection::sendEndOfStream(SendHandler handler) {
     assert(queue_.isCurrent());
     sends_.push_back({nullptr, std::move(handler)});
-    if (!writing_) writeNext();
+    if (!waitingToWrite_) writeQueued();
 }
 
-void TcpConnection::writeNext() {
-    if (sends_.empty()) {
-        writing_ = false;
-        return;
-    }
-    writing_ = true;
-    auto weak = weak_from_this();
-    const PendingSend& next = sends_.front();
-    if (sendError_ || !next.bytes) {
-        std::error_code error = sendError_;
-        if (!error) {
-            socket_.shutdown(asio::ip::tcp::socket::shutdown_send, error);
-            error = plainError(error);
+// Writes as much of the queue as the kernel takes now; when it takes no more, waits until the
+// socket is writable again. Every finished send's handler is posted, so none runs inside send().
+void TcpConnection::writeQueued() {
+    while (!sends_.empty()) {
+        if (!writeFront()) {
+            waitingToWrite_ = true;
+            socket_.async_wait(asio::ip::tcp::socket::wait_write, [weak = weak_from_this()](std::error_code error) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->waitingToWrite_ = false;
+                if (error && !self->sendError_) {
+                    self->sendError_ = plainError(error);
+                    if (self->sendError_ != std::errc::operation_canceled) self->fail(self->sendError_);
+                }
+                self->writeQueued();
+            });
+            return;
         }
-        queue_.async([weak, error] {
-            if (auto self = weak.lock()) self->sendFinished(error);
-        });
-        return;
     }
-    asio::async_write(socket_, asio::buffer(*next.bytes),
-                      [weak, bytes = next.bytes](std::error_code error, std::size_t) {
-                          if (auto self = weak.lock()) self->sendFinished(plainError(error));
-                      });
 }
 
-void TcpConnection::sendFinished(std::error_code error) {
-    if (error && !sendError_) {
-        sendError_ = error;
-        if (error != std::errc::operation_canceled) fail(error);
+// False when the kernel took nothing more of the front send; true when it is finished.
+bool TcpConnection::writeFront() {
+    PendingSend& next = sends_.front();
+    if (sendError_) {
+        finishFront(sendError_);
+        return true;
     }
-    SendHandler done = std::move(sends_.front().done);
+    if (!next.bytes) {
+        std::error_code error;
+        socket_.shutdown(asio::ip::tcp::socket::shutdown_send, error);
+        finishFront(plainError(error));
+        return true;
+    }
+    std::error_code error;
+    const std::size_t count =
+        socket_.write_some(asio::buffer(next.bytes->data() + next.written, next.bytes->size() - next.written), error);
+    next.written += count;
+    unsent_ -= count;
+    if (error == asio::error::would_block || error == asio::error::try_again) return false;
+    if (error) {
+        sendError_ = plainError(error);
+        fail(sendError_);
+        finishFront(sendError_);
+        return true;
+    }
+    if (next.written == next.bytes->size()) finishFront({});
+    return true;
+}
+
+void TcpConnection::finishFront(std::error_code error) {
+    PendingSend finished = std::move(sends_.front());
     sends_.pop_front();
-    done(error);
-    writeNext();
+    if (finished.bytes) unsent_ -= finished.bytes->size() - finished.written;
+    queue_.async([weak = weak_from_this(), done = std::move(finished.done), error] {
+        if (weak.lock()) done(error);
+    });
 }
 
 void TcpConnection::cancel() {

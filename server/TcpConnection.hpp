@@ -66,10 +66,14 @@ public:
     // as `endOfInput` with an empty error.
     void receive(std::size_t minimum, std::size_t maximum, ReceiveHandler handler);
 
-    // Queues `bytes` behind earlier sends. The handler runs once the kernel has taken all of
-    // them, or with the error that stopped them; handlers run in send order. After the first
-    // error every later queued send fails with that error too.
+    // Queues `bytes` behind earlier sends and hands the kernel at once whatever it takes. The
+    // handler runs once the kernel has taken all of them, or with the error that stopped them;
+    // handlers run in send order. After the first error every later queued send fails with that
+    // error too.
     void send(SharedBytes bytes, SendHandler handler);
+    // Bytes of queued sends the kernel has not taken yet; exact at every moment, not only once
+    // the handlers ran.
+    std::size_t unsentBytes() const { return unsent_; }
 
     // Closes the sending direction (a half-close, the peer reads end of file) once everything
     // queued before has been sent; the peer's data can still be received.
@@ -83,12 +87,14 @@ private:
     struct PendingSend {
         SharedBytes bytes;  // null: the end-of-stream half-close
         SendHandler done;
+        std::size_t written = 0;
     };
 
     void report(State state, std::error_code error);
     void fail(std::error_code error);
-    void writeNext();
-    void sendFinished(std::error_code error);
+    void writeQueued();
+    bool writeFront();
+    void finishFront(std::error_code error);
     void readMore(std::shared_ptr<Bytes> buffer, std::size_t filled, std::size_t minimum, ReceiveHandler handler);
 
     SerialQueue& queue_;
@@ -97,8 +103,9 @@ private:
     std::string remoteDescription_;
     StateHandler stateHandler_;
     std::deque<PendingSend> sends_;
+    std::size_t unsent_ = 0;
     std::error_code sendError_;
-    bool writing_ = false;
+    bool waitingToWrite_ = false;
     bool receiving_ = false;
     bool failed_ = false;
     bool cancelled_ = false;

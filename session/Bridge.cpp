@@ -13,6 +13,7 @@ Bridge::Environment Bridge::systemEnvironment() {
     };
     environment.locateFFmpeg = [] { return Encoder::locate(); };
     environment.openTestSound = [] { return TestSoundPlayer::open(TestSoundPlayer::defaultPath); };
+    environment.repairAudioRouting = [] { SystemCapture::repairStaleRedirect(); };
     return environment;
 }
 
@@ -23,14 +24,13 @@ std::shared_ptr<Bridge> Bridge::create(MainExecutor& executor, Environment envir
 Bridge::Bridge(Passkey, MainExecutor& executor, Environment environment)
     : executor_(executor), environment_(std::move(environment)) {}
 
-// Releases what the fields hold, the encoder before the ring it reads; a speaker that plays our
-// stream is not told to let go.
+// The encoder stops before the ring it reads goes with the capture.
 Bridge::~Bridge() {
     if (monitor_) monitor_->cancel();
     if (volumeWriter_) volumeWriter_->cancel();
     if (playback_) {
         playback_->encoder->stop();
-        playback_->capture->close();
+        captureQueue_->sync([capture = playback_->capture] { capture->close(); });
     }
 }
 

@@ -59,12 +59,14 @@ public:
     };
 
     // What the controller builds for streams and checks; tests substitute a capture without a
-    // sound server and their own ffmpeg lookup.
+    // sound server and their own ffmpeg lookup. makeCapture, openTestSound and repairAudioRouting
+    // run on the capture queue, never on the main thread.
     struct Environment {
         std::function<std::shared_ptr<SystemCapture>(bool muteLocal, int bufferMS, bool captureCurrentProcess)>
             makeCapture;
         std::function<std::string()> locateFFmpeg;
         std::function<std::unique_ptr<TestSoundPlayer>()> openTestSound;
+        std::function<void()> repairAudioRouting;
         StreamListenerFactory listeners = tcpStreamListeners();
     };
     static Environment systemEnvironment();
@@ -73,6 +75,8 @@ public:
     Bridge(Passkey, MainExecutor& executor, Environment environment);
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
+    // Releases what the fields hold and tells no speaker anything. Call shutdown() first: a
+    // stream still running here makes the destructor wait for its capture to close.
     ~Bridge();
 
     // Called after every change of an observable field.
@@ -108,6 +112,9 @@ public:
     Task<void> probe(std::string target, std::string override);
     // Refused with a failure while busy or streaming.
     Task<SystemAudioResult> testSystemAudio();
+    // Undoes an audio redirect that a crashed run of the application left on the sound server.
+    // The application awaits it at start, before anything else touches the sound server.
+    Task<void> repairAudioRouting();
 
 private:
     struct Playback {
@@ -130,6 +137,10 @@ private:
 
     Task<void> runStart(StartAttempt& attempt, StartRequest request);
     Task<std::optional<int>> listenForTestSound();
+    Task<std::optional<int>> awaitTestSound(SystemCapture& capture, std::shared_ptr<TestSoundPlayer> player);
+    Task<std::shared_ptr<SystemCapture>> openCapture(bool muteLocal, int bufferMS, bool captureCurrentProcess);
+    Task<void> startCapture(std::shared_ptr<SystemCapture> capture);
+    Task<void> closeCapture(std::shared_ptr<SystemCapture> capture);
     Task<void> freeStaleStream(std::string coordinator, std::string address, std::uint16_t port);
     Task<void> playOrAcceptTransition(std::string coordinator, std::string uri);
     Task<void> cleanUpFailedStart(StartAttempt& attempt);
@@ -174,6 +185,9 @@ private:
     std::optional<Job> volumeWriter_;
     SonosClient sonos_;
     SerialQueue streamQueue_{"Kelmora.stream"};
+    // Where captures are prepared, started and closed and the test sound is played: the sound
+    // server's requests and waits never run on the main thread.
+    std::shared_ptr<SerialQueue> captureQueue_ = std::make_shared<SerialQueue>("Kelmora.capture");
     std::shared_ptr<StreamServer> listener_;
     std::optional<Playback> playback_;
     std::map<std::string, std::string> pendingStops_;

@@ -1,6 +1,7 @@
 #include "session/Bridge.hpp"
 
 #include "capture/audio_ring.h"
+#include "dispatch/Perform.hpp"
 #include "runtime/Sleep.hpp"
 #include "protocol/SonosError.hpp"
 #include "session/ErrorDescription.hpp"
@@ -72,34 +73,45 @@ Task<Bridge::SystemAudioResult> Bridge::testSystemAudio() {
 }
 
 // Plays the test sound while recording everything, this process included, until sound arrives
-// or about 7 s passed.
+// or about 7 s passed. The sound server is only ever touched on the capture queue.
 Task<std::optional<int>> Bridge::listenForTestSound() {
     std::shared_ptr<SystemCapture> capture;
-    std::unique_ptr<TestSoundPlayer> player;
+    std::shared_ptr<TestSoundPlayer> player;
     std::optional<int> detected;
     std::exception_ptr failure;
     try {
-        capture = environment_.makeCapture(false, 150, true);
+        capture = co_await openCapture(false, 150, true);
         if (!capture->ring()) throw SonosError("Audiopuffer fehlt.");
-        capture->start();
-        player = environment_.openTestSound();
-        if (player) player->setVolume(0.24f);
-        std::vector<float> buffer(2 * selfTestFrames);
-        auto job = co_await currentJob();
-        for (int attempt = 0; attempt < selfTestAttempts && !detected; ++attempt) {
-            if (job->cancelled) throw Cancelled();
-            if (player && (attempt == 3 || attempt == 26 || attempt == 51)) player->play();
-            co_await sleepFor(100ms);
-            const auto frames = audio_ring_read(capture->ring(), buffer.data(), selfTestFrames, selfTestFrames);
-            if (anySound(buffer, 2 * frames)) detected = capture->sampleRate();
-        }
+        co_await startCapture(capture);
+        auto openPlayer = [open = environment_.openTestSound] {
+            std::shared_ptr<TestSoundPlayer> opened = open();
+            if (opened) opened->setVolume(0.24f);
+            return opened;
+        };
+        player = co_await perform(captureQueue_, std::move(openPlayer));
+        detected = co_await awaitTestSound(*capture, player);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (player) player->stop();
-    if (capture) capture->close();
+    if (player) captureQueue_->async([player = std::move(player)] { player->stop(); });
+    co_await closeCapture(std::move(capture));
     if (failure) std::rethrow_exception(failure);
     co_return detected;
+}
+
+// Reads the capture's ring every 100 ms, 72 times at most; the sound is played at the 4th, 27th
+// and 52nd reading.
+Task<std::optional<int>> Bridge::awaitTestSound(SystemCapture& capture, std::shared_ptr<TestSoundPlayer> player) {
+    std::vector<float> buffer(2 * selfTestFrames);
+    for (int attempt = 0; attempt < selfTestAttempts; ++attempt) {
+        if (player && (attempt == 3 || attempt == 26 || attempt == 51)) {
+            captureQueue_->async([player] { player->play(); });
+        }
+        co_await sleepFor(100ms);
+        const auto frames = audio_ring_read(capture.ring(), buffer.data(), selfTestFrames, selfTestFrames);
+        if (anySound(buffer, 2 * frames)) co_return capture.sampleRate();
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace kelmora

@@ -71,7 +71,7 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
 
     co_await freeStaleStream(coordinator, attempt.address, attempt.port);
 
-    attempt.capture = environment_.makeCapture(request.muteLocal, request.bufferMS, false);
+    attempt.capture = co_await openCapture(request.muteLocal, request.bufferMS, false);
     const int rate = attempt.capture->sampleRate();
     if (format != AudioFormat::mp3 && rate != 44100 && rate != 48000) {
         throw SonosError(format.label() +
@@ -86,8 +86,9 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
     const std::string url = attempt.server->openStream(format, rate, std::move(allowed));
     attempt.sessionOpen = true;
     attempt.encoder = Encoder::create(streamQueue_, std::make_shared<StreamServerSink>(attempt.server), attempt.ffmpeg,
-                                      attempt.capture->ring(), rate, request.bufferMS, format);
-    attempt.capture->start();
+                                      {attempt.capture->ring(), &attempt.capture->framesArrived()}, rate, request.bufferMS,
+                                      format);
+    co_await startCapture(attempt.capture);
     attempt.uri = SonosClient::streamURI(url, format);
 
     co_await sonos_.setStream(coordinator, url, format);
@@ -147,7 +148,7 @@ Task<void> Bridge::playOrAcceptTransition(std::string coordinator, std::string u
 
 Task<void> Bridge::cleanUpFailedStart(StartAttempt& attempt) {
     if (attempt.encoder) attempt.encoder->stop();
-    if (attempt.capture) attempt.capture->close();
+    co_await closeCapture(std::move(attempt.capture));
     if (attempt.sessionOpen) attempt.server->endStream();
     if (!attempt.uri) co_return;
 

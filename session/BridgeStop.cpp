@@ -14,11 +14,12 @@ Task<void> Bridge::stop() {
     if (monitor_) monitor_->cancel();
     monitor_.reset();
 
-    // The Mac side ends before the first suspension: nothing is captured or served from here.
+    // This computer's side ends first, in this order: nothing is encoded, captured or served
+    // from here on.
     Playback record = std::move(*playback_);
     playback_.reset();
     record.encoder->stop();
-    record.capture->close();
+    co_await closeCapture(std::move(record.capture));
     record.server->endStream();
 
     const std::string coordinator = record.room.address;

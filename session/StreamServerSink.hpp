@@ -12,6 +12,7 @@ class StreamServerSink final : public StreamSink {
 public:
     explicit StreamServerSink(std::shared_ptr<StreamServer> server) : server_(std::move(server)) {}
 
+    void deliveryBegins() override;
     void broadcast(Block block) override;
     std::uint64_t broadcastFLAC(const std::int32_t* samples, std::size_t frames) override;
 

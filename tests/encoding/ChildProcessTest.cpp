@@ -60,7 +60,7 @@ TEST(ChildProcessTest, ConnectsTheThreeStandardStreamsAndNoOtherPipeEnd) {
     streams.errors.writeEnd.close();
     ASSERT_EQ(streams.input.writeEnd.writeSome("hallo\n", 6).count, 6u);
     streams.input.writeEnd.close();
-    child.reapWithin(10s);
+    ASSERT_TRUE(test::eventually([&] { return child.reap().has_value(); }, 10s));
     EXPECT_EQ(child.reap(), 0);
     char buffer[256];
     auto out = streams.output.readEnd.readSome(buffer, sizeof buffer);
@@ -80,7 +80,7 @@ TEST(ChildProcessTest, DescriptorsOpenedWithoutCloseOnExecStayWithTheParent) {
         streams.child());
     ::close(inheritable);
     streams.output.writeEnd.close();
-    child.reapWithin(10s);
+    ASSERT_TRUE(test::eventually([&] { return child.reap().has_value(); }, 10s));
     EXPECT_EQ(child.reap(), 0);
     char buffer[64];
     const auto out = streams.output.readEnd.readSome(buffer, sizeof buffer);
@@ -108,7 +108,7 @@ TEST(ChildProcessTest, ReleasingARunningChildEndsAndReapsIt) {
     EXPECT_FALSE(processExists(pid));
 }
 
-TEST(ChildProcessTest, AChildIgnoringTerminationIsKilledAfterTheGrace) {
+TEST(ChildProcessTest, AChildIgnoringTerminationEndsWhenKilled) {
     Streams streams;
     ChildProcess child =
         ChildProcess::spawn("/bin/sh", {"-c", "trap '' TERM; echo ready; while :; do sleep 1; done"}, streams.child());
@@ -116,7 +116,9 @@ TEST(ChildProcessTest, AChildIgnoringTerminationIsKilledAfterTheGrace) {
     streams.output.writeEnd.close();
     ASSERT_EQ(streams.output.readEnd.readSome(buffer, sizeof buffer).kind, PipeEnd::Transfer::moved);
     child.requestTermination();
-    child.reapWithin(100ms);
+    EXPECT_FALSE(test::eventually([&] { return !child.isRunning(); }, 300ms));
+    child.kill();
+    ASSERT_TRUE(test::eventually([&] { return child.reap().has_value(); }, 10s));
     EXPECT_EQ(child.reap(), SIGKILL);
 }
 

@@ -27,7 +27,7 @@ protected:
         if (encoder) encoder->stop();
     }
     void start(const fs::path& executable, std::int32_t sampleRate = 48000, std::int32_t bufferMS = 2000) {
-        encoder = Encoder::create(queue, sink, executable.string(), ring.get(), sampleRate, bufferMS, AudioFormat::mp3);
+        encoder = Encoder::create(queue, sink, executable.string(), {ring.get()}, sampleRate, bufferMS, AudioFormat::mp3);
     }
     std::optional<std::string> awaitIssue() {
         std::optional<std::string> issue;
@@ -93,8 +93,7 @@ TEST_F(EncoderMp3Test, TheChildGetsTheArgumentsAndStopEndsItWithoutIssue) {
     test::writeNumberedFrames(ring.get(), 0, 1000);
     std::this_thread::sleep_for(30ms);
     encoder->stop();
-    EXPECT_FALSE(processExists(pid)) << "the child is ended and reaped";
-    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(test::eventually([&] { return !processExists(pid); }, 5s)) << "the child is ended and reaped";
     EXPECT_FALSE(encoder->snapshot().issue);
 }
 
@@ -102,8 +101,22 @@ TEST_F(EncoderMp3Test, AChildThatIgnoresItsInputEndIsTerminatedByStop) {
     start(dir.script("ffmpeg", "echo $$ > \"" + (dir.path() / "pid").string() + "\"; exec sleep 60"));
     const pid_t pid = awaitPid();
     encoder->stop();
-    EXPECT_FALSE(processExists(pid));
+    EXPECT_TRUE(test::eventually([&] { return !processExists(pid); }, 5s));
     EXPECT_FALSE(encoder->snapshot().issue);
+}
+
+// stop() asks and does not wait: the queue stays free while the child takes its grace period.
+TEST_F(EncoderMp3Test, AChildIgnoringTerminationIsKilledAfterTheGraceWithoutHoldingTheQueue) {
+    start(dir.script("ffmpeg", "trap '' TERM; echo $$ > \"" + (dir.path() / "pid").string() +
+                                   "\"; while :; do sleep 0.05; done"));
+    const pid_t pid = awaitPid();
+    const auto stopped = std::chrono::steady_clock::now();
+    encoder->stop();
+    queue.sync([] {});
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, ChildProcess::terminationGrace / 2);
+    EXPECT_TRUE(processExists(pid)) << "still within its grace period";
+    EXPECT_TRUE(test::eventually([&] { return !processExists(pid); }, ChildProcess::terminationGrace + 5s));
+    EXPECT_GE(std::chrono::steady_clock::now() - stopped, ChildProcess::terminationGrace);
 }
 
 TEST_F(EncoderMp3Test, PartialWritesReachTheChildInOrderAndOnce) {

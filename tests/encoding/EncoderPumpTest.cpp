@@ -15,7 +15,7 @@ using test::RecordingSink;
 class EncoderPumpTest : public ::testing::Test {
 protected:
     std::shared_ptr<Encoder> start(AudioFormat format, std::int32_t sampleRate = 48000, std::int32_t bufferMS = 200) {
-        encoder = Encoder::create(queue, sink, std::nullopt, ring.get(), sampleRate, bufferMS, format);
+        encoder = Encoder::create(queue, sink, std::nullopt, {ring.get()}, sampleRate, bufferMS, format);
         return encoder;
     }
     template <typename F>

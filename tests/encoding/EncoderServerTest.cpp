@@ -10,6 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <random>
+#include <thread>
+
 namespace kelmora {
 namespace {
 
@@ -21,6 +25,7 @@ constexpr std::uint16_t streamPort = 8765;
 class ServerSink final : public StreamSink {
 public:
     explicit ServerSink(std::shared_ptr<StreamServer> server) : server_(std::move(server)) {}
+    void deliveryBegins() override { server_->deliveryBegins(); }
     void broadcast(Block block) override { server_->broadcast(std::move(block)); }
     std::uint64_t broadcastFLAC(const std::int32_t* samples, std::size_t frames) override {
         return server_->broadcastFLAC(samples, frames);
@@ -63,6 +68,12 @@ public:
         }
         return received_;
     }
+    // One read of whatever arrived, not kept; 0 once the connection ended or stalled.
+    std::size_t receiveSome() {
+        char buffer[65536];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
 
 private:
     int fd_;
@@ -70,24 +81,29 @@ private:
     std::string received_;
 };
 
-TEST(EncoderServerTest, WavBlocksReachALoopbackListenerAfterTheHeaders) {
-    TestLoop loop;
-    SerialQueue queue{"Kelmora.stream"};
-    std::shared_ptr<StreamServer> server;
-    std::string host;
-    for (int n = 10 + ::getpid() % 200; !server && n < 250; ++n) {
+// A server on the stream port of the first free loopback address from a per-process start.
+std::shared_ptr<StreamServer> listenSomewhere(TestLoop& loop, SerialQueue& queue, std::string& host) {
+    for (int n = 10 + ::getpid() % 200; n < 250; ++n) {
         host = "127.0.0." + std::to_string(n);
         try {
-            server = loop.run(StreamServer::listen(queue, host, streamPort));
+            return loop.run(StreamServer::listen(queue, host, streamPort));
         } catch (const StreamServer::PortInUse&) {
         }
     }
+    return nullptr;
+}
+
+TEST(EncoderServerTest, WavBlocksReachALoopbackListenerAfterTheHeaders) {
+    TestLoop loop;
+    SerialQueue queue{"Kelmora.stream"};
+    std::string host;
+    std::shared_ptr<StreamServer> server = listenSomewhere(loop, queue, host);
     ASSERT_TRUE(server) << "no free loopback address for port " << streamPort;
     const std::string url = server->openStream(AudioFormat::wav, 48000, {"127.0.0.1"});
     const std::string path = url.substr(url.find('/', std::string("http://").size()));
 
     test::Ring ring = test::makeRing(16384);
-    auto encoder = Encoder::create(queue, std::make_shared<ServerSink>(server), std::nullopt, ring.get(), 48000, 200,
+    auto encoder = Encoder::create(queue, std::make_shared<ServerSink>(server), std::nullopt, {ring.get()}, 48000, 200,
                                    AudioFormat::wav);
     Listener listener(host, path);
     ASSERT_TRUE(listener.connected());
@@ -116,6 +132,120 @@ TEST(EncoderServerTest, WavBlocksReachALoopbackListenerAfterTheHeaders) {
         ASSERT_EQ(right, -i);
     }
 }
+
+// Delivers noise in 10 ms pieces on its own thread and raises the signal after each, as the
+// sound server's callback does; paced by the clock.
+class PacedCapture {
+public:
+    explicit PacedCapture(audio_ring* ring) : ring_(ring), thread_([this] { run(); }) {}
+    ~PacedCapture() {
+        running_ = false;
+        thread_.join();
+    }
+    PacedCapture(const PacedCapture&) = delete;
+    PacedCapture& operator=(const PacedCapture&) = delete;
+    const EventSignal& framesArrived() const { return framesArrived_; }
+
+private:
+    void run() {
+        std::minstd_rand random(7);
+        std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+        std::vector<float> piece(2 * 480);
+        auto next = std::chrono::steady_clock::now();
+        while (running_) {
+            for (float& sample : piece)
+                sample = noise(random);
+            audio_ring_write(ring_, piece.data(), nullptr, 480);
+            framesArrived_.raise();
+            next += 10ms;
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    audio_ring* ring_;
+    EventSignal framesArrived_ = EventSignal::create();
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+// Reads everything a stream connection receives, as fast as it comes, on its own thread.
+class FastListener {
+public:
+    FastListener(const std::string& host, const std::string& path) : listener_(host, path) {
+        thread_ = std::thread([this] {
+            while (running_) {
+                const std::size_t bytes = listener_.receiveSome();
+                if (bytes == 0) break;
+                received_ += bytes;
+            }
+        });
+    }
+    ~FastListener() {
+        running_ = false;
+        thread_.join();
+    }
+    FastListener(const FastListener&) = delete;
+    FastListener& operator=(const FastListener&) = delete;
+    bool connected() const { return listener_.connected(); }
+    std::size_t received() const { return received_; }
+
+private:
+    Listener listener_;
+    std::atomic<bool> running_{true};
+    std::atomic<std::size_t> received_{0};
+    std::thread thread_;
+};
+
+struct Stall {
+    AudioFormat format;
+    int bufferMS;
+};
+
+class EncoderStallTest : public ::testing::TestWithParam<Stall> {};
+
+// The stream queue stands still as long as the chosen buffer (a busy machine, a page fault, a
+// debugger); afterwards the pump catches up with everything that piled up at once. A listener
+// that reads at line rate must keep its stream.
+TEST_P(EncoderStallTest, AFastListenerKeepsItsStreamAcrossAStallOfTheQueue) {
+    const Stall stall = GetParam();
+    TestLoop loop;
+    SerialQueue queue{"Kelmora.stream"};
+    std::string host;
+    std::shared_ptr<StreamServer> server = listenSomewhere(loop, queue, host);
+    ASSERT_TRUE(server) << "no free loopback address for port " << streamPort;
+    const std::string url = server->openStream(stall.format, 48000, {"127.0.0.1"});
+    const std::string path = url.substr(url.find('/', std::string("http://").size()));
+    test::Ring ring = test::makeRing(std::max<std::size_t>(4096, 2 * 48 * std::size_t(stall.bufferMS)));
+    PacedCapture capture(ring.get());
+    auto encoder = Encoder::create(queue, std::make_shared<ServerSink>(server), std::nullopt,
+                                   {ring.get(), &capture.framesArrived()}, 48000, stall.bufferMS, stall.format);
+    FastListener listener(host, path);
+    ASSERT_TRUE(listener.connected());
+    ASSERT_TRUE(test::eventually([&] { return server->snapshot().listeners == 1; }));
+    std::this_thread::sleep_for(500ms);
+
+    queue.async([ms = stall.bufferMS] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(stall.bufferMS) + 100ms);
+    const std::size_t afterStall = listener.received();
+    std::this_thread::sleep_for(500ms);
+
+    const auto stats = server->snapshot();
+    EXPECT_EQ(stats.slowDisconnects, 0);
+    EXPECT_EQ(stats.listeners, 1);
+    EXPECT_GT(listener.received(), afterStall) << "the stream goes on after the stall";
+    encoder->stop();
+    server->endStream();
+    loop.run(server->stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, EncoderStallTest,
+                         ::testing::Values(Stall{AudioFormat::wav, 50}, Stall{AudioFormat::wav, 100},
+                                           Stall{AudioFormat::wav, 200}, Stall{AudioFormat::wav, 400},
+                                           Stall{AudioFormat::flac, 50}, Stall{AudioFormat::flac, 100},
+                                           Stall{AudioFormat::flac, 200}, Stall{AudioFormat::flac, 400}),
+                         [](const ::testing::TestParamInfo<Stall>& info) {
+                             return AudioFormat(info.param.format).rawValue() + std::to_string(info.param.bufferMS);
+                         });
 
 }  // namespace
 }  // namespace kelmora

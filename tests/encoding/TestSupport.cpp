@@ -78,7 +78,7 @@ std::string runAndCapture(const std::string& executable, const std::vector<std::
         if (result.kind == PipeEnd::Transfer::endOfFile || result.kind == PipeEnd::Transfer::failed) break;
         text.append(buffer, result.count);
     }
-    child.reapWithin(std::chrono::seconds(10));
+    eventually([&] { return child.reap().has_value(); }, std::chrono::seconds(10));
     return text;
 }
 

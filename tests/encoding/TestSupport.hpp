@@ -29,6 +29,7 @@ void writeNumberedFrames(audio_ring* ring, int first, int count);
 // Records what the encoder hands over. Used only on the stream queue.
 class RecordingSink : public StreamSink {
 public:
+    void deliveryBegins() override { ++runs; }
     void broadcast(Block block) override {
         blocks.push_back(*block);
         if (afterBlock) afterBlock();
@@ -41,6 +42,7 @@ public:
     }
 
     std::vector<std::vector<std::uint8_t>> blocks;
+    int runs = 0;
     std::function<void()> afterBlock;
     std::vector<std::int32_t> flacSamples;
     int flacCalls = 0;

@@ -90,6 +90,13 @@ int run(std::vector<std::string> arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What one encode call produced.
+Bytes encoded(FLACEncoder& encoder, const std::int32_t* samples, std::size_t frames) {
+    Bytes bytes;
+    encoder.encode(samples, frames, bytes);
+    return bytes;
+}
+
 TEST(FLACEncoder, NewEncoderHoldsTheStreamHeaderWithItsSettings) {
     for (int rate : {44100, 48000}) {
         SCOPED_TRACE(rate);
@@ -111,9 +118,9 @@ TEST(FLACEncoder, EmitsAFrameOnlyOnceABlockIsComplete) {
     FLACEncoder encoder(systemLibrary(), 48000);
     encoder.takeBytes();
     const auto samples = sine(240, 48000);
-    EXPECT_TRUE(encoder.encode(samples.data(), 240).empty());
-    EXPECT_TRUE(encoder.encode(samples.data(), 240).empty());
-    const Bytes frame = encoder.encode(samples.data(), 240);
+    EXPECT_TRUE(encoded(encoder, samples.data(), 240).empty());
+    EXPECT_TRUE(encoded(encoder, samples.data(), 240).empty());
+    const Bytes frame = encoded(encoder, samples.data(), 240);
     ASSERT_GE(frame.size(), 2u);
     EXPECT_EQ(bits(frame, 0, 15), 0x7FFCu);  // frame sync code
     EXPECT_TRUE(encoder.takeBytes().empty());
@@ -123,12 +130,12 @@ TEST(FLACEncoder, EveryClientGetsItsOwnStreamFromTheFirstFrame) {
     const auto samples = sine(1025, 48000);
     FLACEncoder first(systemLibrary(), 48000);
     const Bytes firstHeader = first.takeBytes();
-    const Bytes firstFrame = first.encode(samples.data(), 513);
-    ASSERT_FALSE(first.encode(samples.data() + 2 * 513, 512).empty());
+    const Bytes firstFrame = encoded(first, samples.data(), 513);
+    ASSERT_FALSE(encoded(first, samples.data() + 2 * 513, 512).empty());
 
     FLACEncoder second(systemLibrary(), 48000);
     EXPECT_EQ(second.takeBytes(), firstHeader);
-    EXPECT_EQ(second.encode(samples.data(), 513), firstFrame);  // numbered from frame 0 again
+    EXPECT_EQ(encoded(second, samples.data(), 513), firstFrame);  // numbered from frame 0 again
 }
 
 TEST(FLACEncoder, RealDecoderRestoresTheSamplesExactly) {
@@ -138,10 +145,8 @@ TEST(FLACEncoder, RealDecoderRestoresTheSamplesExactly) {
     const auto samples = sine(48000, 48000);
     FLACEncoder encoder(systemLibrary(), 48000);
     Bytes bytes = encoder.takeBytes();
-    for (std::size_t frame = 0; frame < 48000; frame += 1000) {  // chunks that do not fit the blocks
-        const Bytes produced = encoder.encode(samples.data() + 2 * frame, 1000);
-        bytes.insert(bytes.end(), produced.begin(), produced.end());
-    }
+    for (std::size_t frame = 0; frame < 48000; frame += 1000)  // chunks that do not fit the blocks
+        encoder.encode(samples.data() + 2 * frame, 1000, bytes);
     std::ofstream(stream, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
     ASSERT_EQ(run({"flac", "--test", "--silent", stream.string()}), 0);
@@ -171,7 +176,7 @@ TEST(FLACEncoder, MoveAssignmentDeletesTheReplacedEncoderBeforeItsLibrary) {
     target = std::move(source);
 
     const auto samples = sine(100, 44100);
-    EXPECT_TRUE(target.encode(samples.data(), 100).empty());
+    EXPECT_TRUE(encoded(target, samples.data(), 100).empty());
     FLACEncoder fresh(systemLibrary(), 44100);
     EXPECT_EQ(fresh.takeBytes(), sourceHeader);
 }
@@ -207,7 +212,7 @@ TEST(FLACEncoder, RefusalsOfTheLibraryBecomeMessages) {
     EXPECT_EQ(encoder.takeBytes(), (Bytes{'f', 'L', 'a', 'C'}));
     failingStep = process;
     const std::int32_t samples[2] = {};
-    EXPECT_EQ(messageOf([&] { encoder.encode(samples, 1); }), "FLAC konnte keine Audiodaten erzeugen.");
+    EXPECT_EQ(messageOf([&] { encoded(encoder, samples, 1); }), "FLAC konnte keine Audiodaten erzeugen.");
     failingStep = none;
 }
 

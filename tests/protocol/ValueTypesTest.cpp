@@ -4,6 +4,11 @@
 #include "protocol/SonosError.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -90,6 +95,40 @@ TEST(AudioFormat, SampleConversions) {
     };
     for (const auto& [x, expected] : pcm24)
         EXPECT_EQ(AudioFormat::pcm24(x), expected) << x;
+}
+
+// Every float in (-1, 1) rounds as lround rounds it: all of them near the half-way points, and
+// a stride through the rest.
+TEST(AudioFormat, SampleConversionsRoundLikeLround) {
+    const auto reference16 = [](float x) { return static_cast<std::int16_t>(std::lround(double(x) * 32767.0)); };
+    const auto reference24 = [](float x) {
+        return static_cast<std::int32_t>(std::min(std::lround(double(x) * 8388608.0), 8388607L));
+    };
+    std::vector<float> samples;
+    for (std::uint32_t bits = 0; bits < 0x3f800000u; bits += 997) {
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        samples.push_back(x);
+        samples.push_back(-x);
+    }
+    for (int k = 0; k < 32767; k += 7) {
+        for (double scale : {32767.0, 8388608.0}) {
+            const float half = static_cast<float>((k + 0.5) / scale);
+            for (float x : {half, std::nextafter(half, 0.0f), std::nextafter(half, 1.0f)}) {
+                samples.push_back(x);
+                samples.push_back(-x);
+            }
+        }
+    }
+    std::vector<std::uint8_t> bytes(2 * samples.size());
+    AudioFormat::pcm16(samples.data(), samples.size(), bytes.data());
+    std::vector<std::int32_t> values(samples.size());
+    AudioFormat::pcm24(samples.data(), samples.size(), values.data());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto little = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        ASSERT_EQ(little, reference16(samples[i])) << samples[i];
+        ASSERT_EQ(values[i], reference24(samples[i])) << samples[i];
+    }
 }
 
 TEST(SavedSpeaker, CreateTrimsAndChecksTheAddress) {

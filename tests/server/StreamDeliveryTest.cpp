@@ -47,26 +47,23 @@ private:
     std::thread thread_;
 };
 
-TEST_F(StreamDeliveryTest, ThreeFullBlocksPerTickPassAFourthDropsTheClient) {
+// One delivery may hand a client any amount: the catch-up after the stream queue stood still.
+// A client is judged only by what the kernel still has not taken from earlier deliveries.
+TEST_F(StreamDeliveryTest, OneDeliveryMayCatchUpFarBeyondTheLimit) {
     open();
     auto client = streamingClient();
     broadcast(block(0));
     queue.sync([&] { server->broadcast(nullptr); });
     EXPECT_EQ(server->snapshot().sentBytes, 0u);
 
-    broadcast(block(4096), 3);  // exactly 12288 pending
-    EXPECT_EQ(client->read(12288).size(), 12288u);
-    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == 12288; }));
-    auto stats = server->snapshot();
-    EXPECT_EQ(stats.listeners, 1);
+    broadcast(block(4096), 16);
+    EXPECT_EQ(client->read(16 * 4096).size(), 16u * 4096);
+    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == 16 * 4096; }));
+    broadcast(block(4096), 16);
+    EXPECT_EQ(client->read(16 * 4096).size(), 16u * 4096);
+    const auto stats = server->snapshot();
     EXPECT_EQ(stats.slowDisconnects, 0);
-
-    broadcast(block(4096), 4);
-    stats = server->snapshot();
-    EXPECT_EQ(stats.slowDisconnects, 1);
-    EXPECT_EQ(stats.listeners, 0);
-    client->readToEnd();
-    EXPECT_NE(client->end(), LoopbackClient::End::open);
+    EXPECT_EQ(stats.listeners, 1);
 }
 
 TEST_F(StreamDeliveryTest, ListenerThatStopsReadingIsDroppedWhileTheOtherGetsEveryBlock) {

@@ -70,8 +70,10 @@ protected:
         return std::make_shared<const TcpConnection::Bytes>(size, static_cast<std::uint8_t>(fill));
     }
 
+    // One delivery of the encoder: the block `times` times.
     void broadcast(const TcpConnection::SharedBytes& bytes, int times = 1) {
         queue.sync([&] {
+            server->deliveryBegins();
             for (int i = 0; i < times; ++i)
                 server->broadcast(bytes);
         });

@@ -1,5 +1,8 @@
 #include "tests/support/TestLoop.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace kelmora {
 
 TestLoop::TestLoop(ClockKind kind) : kind_(kind), start_(Clock::now()), virtualNow_(start_) {}
@@ -47,7 +50,7 @@ bool TestLoop::runOne(TimePoint limit, std::chrono::steady_clock::time_point rea
             auto work = std::move(ready_.front());
             ready_.pop_front();
             lock.unlock();
-            work();
+            runItem(work);
             return true;
         }
         auto next = timers_.begin();
@@ -57,7 +60,7 @@ bool TestLoop::runOne(TimePoint limit, std::chrono::steady_clock::time_point rea
             auto work = std::move(next->second);
             timers_.erase(next);
             lock.unlock();
-            work();
+            runItem(work);
             return true;
         }
         if (!timerDue && outstanding_ == 0 && kind_ == ClockKind::Virtual) return false;
@@ -72,6 +75,16 @@ bool TestLoop::runOne(TimePoint limit, std::chrono::steady_clock::time_point rea
         if (kind_ == ClockKind::Real && limit != TimePoint::max() && Clock::now() >= limit && !timerDue) return false;
         wake_.wait_until(lock, wakeAt);
     }
+}
+
+void TestLoop::runItem(const std::function<void()>& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    longestItem_ = std::max(longestItem_, std::chrono::steady_clock::now() - begin);
+}
+
+std::chrono::nanoseconds TestLoop::takeLongestItem() {
+    return std::exchange(longestItem_, std::chrono::nanoseconds{0});
 }
 
 bool TestLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds realLimit) {

@@ -38,18 +38,24 @@ public:
     // Runs everything due within the next `span` of loop time.
     void runFor(Duration span);
 
+    // The longest time a single work item took, in real time, since the last call; how long the
+    // main thread was held at most.
+    std::chrono::nanoseconds takeLongestItem();
+
     // Spawns the task, runs the loop until it ends, and returns its value or rethrows.
     template <class T>
     T run(Task<T> task, std::chrono::milliseconds realLimit = std::chrono::seconds(30));
 
 private:
     bool runOne(TimePoint limit, std::chrono::steady_clock::time_point realDeadline);
+    void runItem(const std::function<void()>& work);
 
     const ClockKind kind_;
     const TimePoint start_;
     TimePoint virtualNow_;
     std::uint64_t nextSequence_ = 0;
     std::multimap<std::pair<TimePoint, std::uint64_t>, std::function<void()>> timers_;
+    std::chrono::nanoseconds longestItem_{0};
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
