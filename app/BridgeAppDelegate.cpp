@@ -22,8 +22,9 @@ BridgeAppDelegate::BridgeAppDelegate(MainExecutor& executor, Bridge::Environment
 BridgeAppDelegate::~BridgeAppDelegate() = default;
 
 void BridgeAppDelegate::applicationDidFinishLaunching() {
-    // Crash repair: the audio routing a crashed run left behind is to be repaired here, before
-    // anything else touches the sound server.
+    // The controller does all its sound-server work on one queue, in order: what a crashed run
+    // left there is repaired before any capture or test sound, while the window opens at once.
+    model_.repairAudioRouting();
     if (settings_.completedSetup()) {
         openDashboard();
     } else {

@@ -58,8 +58,9 @@ public:
     // What quit() runs once the controller has shut down; QCoreApplication::exit(0) unless set.
     void setExit(std::function<void()> exit) { exit_ = std::move(exit); }
 
-    // Repairs the audio routing a crashed run left behind, then opens the dashboard when setup
-    // has been completed, else the setup assistant on its welcome step.
+    // Starts the repair of the audio routing a crashed run left behind, ahead of any other
+    // sound-server work, and opens the dashboard when setup has been completed, else the setup
+    // assistant on its welcome step.
     void applicationDidFinishLaunching();
     // The application was launched again: with the setup window open nothing happens, else the
     // dashboard opens or comes to the front. Always true.

@@ -13,6 +13,10 @@ BridgeModel::~BridgeModel() {
     volumeRead_.cancel();
 }
 
+void BridgeModel::repairAudioRouting() {
+    run<void>(*this, bridge_->repairAudioRouting(), {});
+}
+
 void BridgeModel::start(Bridge::StartRequest request) {
     run<void>(*this, bridge_->start(std::move(request)), {});
 }

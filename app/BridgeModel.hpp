@@ -60,6 +60,9 @@ public:
     const Bridge& bridge() const { return *bridge_; }
     MainExecutor& executor() const { return executor_; }
 
+    // Undoes what a crashed run left on the sound server. Queued ahead of every capture started
+    // after it, so it comes first when it is called before anything else.
+    void repairAudioRouting();
     // The operations; they report through the controller's fields.
     void start(Bridge::StartRequest request);
     void stop();

@@ -10,9 +10,13 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace kelmora;
@@ -178,6 +182,37 @@ private slots:
         QCOMPARE(addressesOf(delegate_->library()), (QStringList{"192.168.1.20", "192.168.1.21", "192.168.1.22"}));
     }
 
+    // A slow repair still comes before a stream started at once after launch.
+    void theRepairOfTheAudioRoutingComesBeforeAnyCapture() {
+        FakeSpeaker speaker;
+        speaker.setTopology(soloTopology(speaker));
+        std::mutex mutex;
+        std::vector<std::string> soundServerWork;
+        auto environment = toneEnvironment();
+        environment.repairAudioRouting = [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::lock_guard lock(mutex);
+            soundServerWork.push_back("repair");
+        };
+        environment.makeCapture = [&, make = environment.makeCapture](bool mute, int buffer, bool own) {
+            std::lock_guard lock(mutex);
+            soundServerWork.push_back("capture");
+            return make(mute, buffer, own);
+        };
+        launch(
+            [&](Settings& settings) {
+                settings.setCompletedSetup(true);
+                settings.setTarget(speaker.address());
+                settings.setPort(freePortText());
+            },
+            std::move(environment));
+        QVERIFY(delegate_->dashboard());
+        delegate_->model().start(delegate_->settings().startRequest());
+        QTRY_VERIFY(delegate_->model().bridge().active());
+        std::lock_guard lock(mutex);
+        QCOMPARE(soundServerWork, (std::vector<std::string>{"repair", "capture"}));
+    }
+
     void quitWaitsForTheShutdownAndExitsOnce() {
         FakeSpeaker speaker;
         speaker.setTopology(soloTopology(speaker));
@@ -204,12 +239,13 @@ private slots:
 
 private:
     // Builds the delegate over a fresh settings file, prepared by `prepare`, and launches it.
-    void launch(const std::function<void(Settings&)>& prepare = {}) {
+    void launch(const std::function<void(Settings&)>& prepare = {},
+                Bridge::Environment environment = toneEnvironment()) {
         if (prepare) {
             Settings settings(file_->open());
             prepare(settings);
         }
-        delegate_.emplace(*executor_, toneEnvironment(), file_->open());
+        delegate_.emplace(*executor_, std::move(environment), file_->open());
         delegate_->setDashboardFactory([this](BridgeAppDelegate::Views) {
             ++built_.dashboards;
             return std::make_unique<QLabel>("dashboard");
