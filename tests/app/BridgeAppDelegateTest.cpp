@@ -54,13 +54,7 @@ private slots:
         file_.emplace();
     }
     void cleanup() {
-        if (delegate_) {
-            bool exited = false;
-            delegate_->setExit([&] { exited = true; });
-            delegate_->quit();
-            QTRY_VERIFY(exited);
-        }
-        delegate_.reset();
+        shutDown();
         built_ = {};
         file_.reset();
         executor_.reset();
@@ -209,6 +203,7 @@ private slots:
         QVERIFY(delegate_->dashboard());
         delegate_->model().start(delegate_->settings().startRequest());
         QTRY_VERIFY(delegate_->model().bridge().active());
+        shutDown();  // while the speaker is still there to be told
         std::lock_guard lock(mutex);
         QCOMPARE(soundServerWork, (std::vector<std::string>{"repair", "capture"}));
     }
@@ -238,6 +233,16 @@ private slots:
     }
 
 private:
+    // Quits and drops the delegate.
+    void shutDown() {
+        if (!delegate_) return;
+        bool exited = false;
+        delegate_->setExit([&] { exited = true; });
+        delegate_->quit();
+        QTRY_VERIFY(exited);
+        delegate_.reset();
+    }
+
     // Builds the delegate over a fresh settings file, prepared by `prepare`, and launches it.
     void launch(const std::function<void(Settings&)>& prepare = {},
                 Bridge::Environment environment = toneEnvironment()) {
