@@ -1,0 +1,44 @@
+#pragma once
+
+// The main of every application suite: the offscreen platform unless another one is asked
+// for, and a private configuration and runtime directory, so that no test reads or writes the
+// user's settings.
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <string>
+
+namespace kelmora::testing {
+
+// The temporary home of this test program's configuration; lives until the program ends.
+inline QTemporaryDir& privateConfigDirectory() {
+    static QTemporaryDir directory;
+    return directory;
+}
+
+inline void usePrivateDirectories() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto root = privateConfigDirectory().path();
+    QDir(root).mkpath("config");
+    QDir(root).mkpath("runtime");
+    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
+}
+
+// Engine texts in QtTest comparisons, so that a failure prints them.
+inline QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace kelmora::testing
+
+#define KELMORA_QT_TEST_MAIN(TestClass)            \
+    int main(int argc, char* argv[]) {             \
+        kelmora::testing::usePrivateDirectories(); \
+        QApplication application(argc, argv);      \
+        TestClass test;                            \
+        return QTest::qExec(&test, argc, argv);    \
+    }
