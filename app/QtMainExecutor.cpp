@@ -36,10 +36,6 @@ MainExecutor::TimePoint QtMainExecutor::now() const {
     return Clock::now();
 }
 
-std::chrono::system_clock::time_point QtMainExecutor::wallNow() const {
-    return std::chrono::system_clock::now();
-}
-
 // Runs the due items one at a time: each may add new ones, which run here too once due.
 void QtMainExecutor::runDueTimers() {
     while (!timers_.empty() && timers_.begin()->first.first <= now()) {

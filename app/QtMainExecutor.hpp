@@ -29,7 +29,6 @@ public:
     void post(std::function<void()> work) override;
     void postAfter(Duration delay, std::function<void()> work) override;
     TimePoint now() const override;
-    std::chrono::system_clock::time_point wallNow() const override;
 
 private:
     void runDueTimers();
