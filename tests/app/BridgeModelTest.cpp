@@ -111,7 +111,7 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::newRow("nobody at the address") << "" << false << "GetZoneGroupState auf 127.0.0.2:1400: ";
         QTest::newRow("local address not IPv4")
-            << "mac.local" << true << "Die Mac-Adresse muss eine IPv4-Adresse sein.";
+            << "mac.local" << true << "Die PC-Adresse muss eine IPv4-Adresse sein.";
     }
     void aFailedConnectionCheckReportsTheErrorText() {
         QFETCH(QString, override);
