@@ -5,6 +5,7 @@
 #include "protocol/SonosError.hpp"
 #include "tests/support/TestLoop.hpp"
 #include "session/Bridge.hpp"
+#include "session/FetchRecovery.hpp"
 #include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/StreamFetcher.hpp"
@@ -37,14 +38,19 @@ std::string topologyOf(const FakeSpeaker& speaker) {
            speaker.location() + "\" ZoneName=\"Küche\"/></ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
 }
 
-// The fake speaker starts fetching whatever it was told to play, as a real one does on Play.
+// The fake speaker starts fetching whatever it was told to play, as a real one does on Play: the
+// first fetch as `first` says, later ones as `later` says (none: a speaker that never comes back).
 class ListeningSpeaker {
 public:
-    explicit ListeningSpeaker(StreamFetcher::Behaviour behaviour = {}) {
+    explicit ListeningSpeaker(StreamFetcher::Behaviour first = {},
+                              std::optional<StreamFetcher::Behaviour> later = StreamFetcher::Behaviour{}) {
         speaker.setTopology(topologyOf(speaker));
-        speaker.react("Play", FakeSpeaker::Reaction::normal().changing([this, behaviour](FakeSpeaker::State& state) {
+        speaker.react("Play", FakeSpeaker::Reaction::normal().changing([this, first, later](FakeSpeaker::State& state) {
             std::lock_guard lock(mutex_);
-            fetchers_.push_back(std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, behaviour));
+            const auto behaviour = fetchers_.empty() ? std::optional(first) : later;
+            if (behaviour) {
+                fetchers_.push_back(std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, *behaviour));
+            }
         }));
     }
     ~ListeningSpeaker() {
@@ -55,6 +61,10 @@ public:
     StreamFetcher* fetcher() {
         std::lock_guard lock(mutex_);
         return fetchers_.empty() ? nullptr : fetchers_.back().get();
+    }
+    std::size_t fetches() {
+        std::lock_guard lock(mutex_);
+        return fetchers_.size();
     }
 
     FakeSpeaker speaker;
@@ -235,11 +245,12 @@ std::vector<pid_t> childrenNamed(const std::string& name) {
 
 }  // namespace
 
-TEST(BridgeMonitor, SpeakerThatHangsUpMidStreamEndsTheStream30SecondsAfterTheLastByte) {
+// The speaker is asked three times to fetch again; then the watchdog ends the stream.
+TEST(BridgeMonitor, SpeakerThatHangsUpForGoodEndsTheStream30SecondsAfterTheLastByte) {
     TestLoop loop;
     StreamFetcher::Behaviour hangsUp;
     hangsUp.disconnectAfter = 40'000;
-    ListeningSpeaker listening(hangsUp);
+    ListeningSpeaker listening(hangsUp, std::nullopt);
     auto bridge = Bridge::create(loop, toneEnvironment());
     std::vector<std::string> statuses;
     std::optional<MainExecutor::TimePoint> lastGrowth;
@@ -260,10 +271,81 @@ TEST(BridgeMonitor, SpeakerThatHangsUpMidStreamEndsTheStream30SecondsAfterTheLas
 
     ASSERT_TRUE(ended) << bridge->status() << "\n" << bridge->diagnostics();
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden"), statuses.end());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Verbindung wird wiederhergestellt …"), statuses.end());
+    EXPECT_EQ(listening.speaker.requests("Play").size(), 1u + FetchRecovery::maxAttempts);
     ASSERT_TRUE(lastGrowth);
     EXPECT_GT(*ended - *lastGrowth, 30s);
     EXPECT_LE(*ended - *lastGrowth, 32s);
     EXPECT_FALSE(bridge->active());
+    loop.run(bridge->shutdown());
+}
+
+// A speaker that drops its fetch and fetches again when asked: the stream goes on, and what it
+// fetches the second time is the tone.
+TEST(BridgeMonitor, SpeakerThatDropsItsFetchIsAskedAgainAndTheStreamGoesOn) {
+    TestLoop loop;
+    StreamFetcher::Behaviour hangsUp;
+    hangsUp.disconnectAfter = 40'000;
+    ListeningSpeaker listening(hangsUp);
+    auto bridge = Bridge::create(loop, toneEnvironment());
+    std::vector<std::string> statuses;
+    auto token = bridge->observe([&] {
+        if (statuses.empty() || statuses.back() != bridge->status()) statuses.push_back(bridge->status());
+    });
+    loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
+    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    runPaced(loop, 20s);
+
+    EXPECT_TRUE(bridge->active()) << bridge->status() << "\n" << bridge->diagnostics();
+    EXPECT_EQ(bridge->status(), "WAV direkt verbunden");
+    // Connected, then being recovered, then connected again.
+    auto at = std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden");
+    at = std::find(at, statuses.end(), "Verbindung wird wiederhergestellt …");
+    at = std::find(at, statuses.end(), "WAV direkt verbunden");
+    EXPECT_NE(at, statuses.end()) << ::testing::PrintToString(statuses);
+    EXPECT_NE(bridge->diagnostics().find("\nAbruf neu angefordert (Versuch 1 von 3)"), std::string::npos);
+    ASSERT_EQ(listening.fetches(), 2u);
+    const auto body = listening.fetcher()->body();
+    ASSERT_GT(body.size(), 100'000u);
+    const auto [frequency, peak] = toneOf(decodeWithFFmpeg(body, "wav").samples, 48000);
+    EXPECT_NEAR(frequency, 1000, 50);
+    loop.run(bridge->shutdown());
+}
+
+// The user started something else on the speaker: our stream ends at once, and the speaker,
+// which plays another source now, is not asked for anything but what it plays.
+TEST(BridgeMonitor, AnotherSourceOnTheSpeakerEndsTheStreamAtOnce) {
+    TestLoop loop;
+    StreamFetcher::Behaviour hangsUp;
+    hangsUp.disconnectAfter = 40'000;
+    ListeningSpeaker listening(hangsUp, std::nullopt);
+    auto bridge = Bridge::create(loop, toneEnvironment());
+    std::optional<MainExecutor::TimePoint> ended;
+    auto token = bridge->observe([&] {
+        if (!ended && bridge->status() == "Sonos spielt eine andere Quelle") ended = loop.now();
+    });
+    loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
+    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(loop.runUntil([&] { return bridge->status() == "WAV direkt verbunden"; }, 10s));
+    const auto fetched = [&] { return listening.fetcher() && listening.fetcher()->ended(); };
+    for (int i = 0; i < 200 && !fetched(); ++i)
+        runPaced(loop, 100ms);
+    ASSERT_TRUE(fetched());
+    listening.speaker.setCurrentURI("x-sonos-spotify:spotify%3atrack%3a1");
+    const auto switched = listening.speaker.requests().size();
+    const auto since = loop.now();
+    runPaced(loop, 10s);
+
+    EXPECT_EQ(bridge->status(), "Sonos spielt eine andere Quelle");
+    EXPECT_FALSE(bridge->active());
+    ASSERT_TRUE(ended);
+    EXPECT_LE(*ended - since, 4s) << "promptly, not after the 30 s watchdog";
+    const auto requests = listening.speaker.requests();
+    for (std::size_t i = switched; i < requests.size(); ++i) {
+        EXPECT_TRUE(requests[i].action == "GetMediaInfo" || requests[i].action == "GetTransportInfo")
+            << requests[i].action;
+    }
+    EXPECT_EQ(listening.speaker.state().currentURI, "x-sonos-spotify:spotify%3atrack%3a1");
     loop.run(bridge->shutdown());
 }
 
