@@ -2,6 +2,7 @@
 
 #include "capture/SystemCapture.hpp"
 #include "capture/TestSoundPlayer.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "encoding/Encoder.hpp"
 #include "platform/Uuid.hpp"
 #include "protocol/AudioFormat.hpp"
@@ -11,7 +12,6 @@
 #include "runtime/MainExecutor.hpp"
 #include "runtime/Observers.hpp"
 #include "runtime/Task.hpp"
-#include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 #include "session/SearchNetwork.hpp"
 

@@ -1,8 +1,8 @@
 #include "session/Bridge.hpp"
 
 #include "runtime/Sleep.hpp"
-#include "session/ErrorDescription.hpp"
 #include "session/BridgeMonitorState.hpp"
+#include "session/ErrorDescription.hpp"
 #include "session/StreamReport.hpp"
 
 namespace kelmora {

@@ -3,7 +3,6 @@
 #include "protocol/AudioFormat.hpp"
 #include "protocol/DidlLite.hpp"
 #include "protocol/SonosError.hpp"
-#include "tests/support/TestLoop.hpp"
 #include "session/Bridge.hpp"
 #include "session/FetchRecovery.hpp"
 #include "tests/session/BridgeTestPeer.hpp"
@@ -11,6 +10,7 @@
 #include "tests/session/StreamFetcher.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
 #include "tests/support/FakeSpeaker.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,10 +100,10 @@ Decoded decodeWithFFmpeg(const std::vector<std::uint8_t>& bytes, const std::stri
     const auto input = directory / ("stream." + extension);
     const auto output = directory / "decoded.raw";
     const auto errors = directory / "errors.txt";
-    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    const std::string command = "ffmpeg -nostdin -v error -y -i '" + input.string() +
-                                "' -f s16le -ac 2 -ar 48000 '" + output.string() + "' 2> '" + errors.string() + "'";
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::string command = "ffmpeg -nostdin -v error -y -i '" + input.string() + "' -f s16le -ac 2 -ar 48000 '" +
+                                output.string() + "' 2> '" + errors.string() + "'";
     Decoded decoded;
     decoded.status = std::system(command.c_str());
     std::ifstream raw(output, std::ios::binary);
@@ -128,7 +128,9 @@ std::pair<double, int> toneOf(const std::vector<std::int16_t>& stereo, double ra
     return {crossings / (static_cast<double>(stereo.size() / 2) / rate), peak};
 }
 
-std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1; }
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
 
 }  // namespace
 
@@ -157,7 +159,8 @@ TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
     EXPECT_TRUE(std::regex_match(state.currentURI, std::regex(".*/[0-9a-f-]{36}/live\\." + format.rawValue())));
     EXPECT_EQ(state.currentURIMetaData, DidlLite::metadata(state.currentURI, format));
     std::vector<std::string> actions;
-    for (const auto& request : speaker.requests()) actions.push_back(request.action);
+    for (const auto& request : speaker.requests())
+        actions.push_back(request.action);
     const auto set = std::find(actions.begin(), actions.end(), "SetAVTransportURI");
     ASSERT_NE(set, actions.end());
     EXPECT_EQ(std::find(set, actions.end(), "Play") - set, 1);
@@ -204,7 +207,8 @@ TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
     EXPECT_NEAR(peak, 0.5 * 32767, 0.06 * 32767);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, BridgeStreams, ::testing::Values(AudioFormat::wav, AudioFormat::flac, AudioFormat::mp3),
+INSTANTIATE_TEST_SUITE_P(Formats, BridgeStreams,
+                         ::testing::Values(AudioFormat::wav, AudioFormat::flac, AudioFormat::mp3),
                          [](const auto& info) { return AudioFormat(info.param).rawValue(); });
 
 namespace {
@@ -356,16 +360,18 @@ TEST(BridgeStreams, GroupMembersMayFetchAndStrangersGetNothing) {
     FakeSpeaker coordinator;
     FakeSpeaker member;
     FakeSpeaker stranger;
-    coordinator.setTopology("<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\" ID=\"RINCON_A:1\">"
-                            "<ZoneGroupMember UUID=\"RINCON_A\" Location=\"" + coordinator.location() +
-                            "\" ZoneName=\"Küche\"/><ZoneGroupMember UUID=\"RINCON_B\" Location=\"" +
-                            member.location() + "\" ZoneName=\"Küche\"/></ZoneGroup></ZoneGroups></ZoneGroupState>");
+    coordinator.setTopology(
+        "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\" ID=\"RINCON_A:1\">"
+        "<ZoneGroupMember UUID=\"RINCON_A\" Location=\"" +
+        coordinator.location() + "\" ZoneName=\"Küche\"/><ZoneGroupMember UUID=\"RINCON_B\" Location=\"" +
+        member.location() + "\" ZoneName=\"Küche\"/></ZoneGroup></ZoneGroups></ZoneGroupState>");
     std::mutex mutex;
     std::vector<std::unique_ptr<StreamFetcher>> fetchers;
     coordinator.react("Play", FakeSpeaker::Reaction::normal().changing([&](FakeSpeaker::State& state) {
         std::lock_guard lock(mutex);
         for (const FakeSpeaker* host : {&member, &stranger})
-            fetchers.push_back(std::make_unique<StreamFetcher>(host->address(), state.currentURI, StreamFetcher::Behaviour{}));
+            fetchers.push_back(
+                std::make_unique<StreamFetcher>(host->address(), state.currentURI, StreamFetcher::Behaviour{}));
     }));
     auto bridge = Bridge::create(loop, toneEnvironment());
     loop.run(bridge->start({coordinator.address(), "", freePortText(), 150, false, AudioFormat::wav}));
@@ -407,8 +413,8 @@ TEST(BridgeMonitor, AListenerWithoutAudioIsNeverReportedConnected) {
     });
     loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
-    ASSERT_TRUE(loop.runUntil([&] { return bridge->diagnostics().find("HTTP: 1 aktive Abrufe") != std::string::npos; },
-                              10s))
+    ASSERT_TRUE(
+        loop.runUntil([&] { return bridge->diagnostics().find("HTTP: 1 aktive Abrufe") != std::string::npos; }, 10s))
         << bridge->diagnostics();
     loop.runFor(2s);
     EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden"), statuses.end());

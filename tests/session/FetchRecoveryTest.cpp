@@ -21,9 +21,9 @@ TEST(FetchRecovery, AttemptsFollowTheDropAtTwoFourAndEightSecondsApart) {
         bool recovering;
     };
     // The last listener was seen at 0 s; an attempt is made whenever one is due.
-    const Step steps[] = {{2900ms, false, false}, {3s, true, true},   {4s, false, true},  {5s, true, true},
-                          {8s, false, true},      {9s, true, true},   {16s, false, true}, {17s, false, false},
-                          {30s, false, false}};
+    const Step steps[] = {{2900ms, false, false}, {3s, true, true},    {4s, false, true},
+                          {5s, true, true},       {8s, false, true},   {9s, true, true},
+                          {16s, false, true},     {17s, false, false}, {30s, false, false}};
     for (const auto& step : steps) {
         EXPECT_EQ(recovery.due(start + step.at), step.due) << step.at.count();
         EXPECT_EQ(recovery.recovering(start + step.at), step.recovering) << step.at.count();
