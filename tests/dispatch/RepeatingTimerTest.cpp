@@ -127,8 +127,9 @@ TEST(RepeatingTimer, APostponedTimerStaysQuietUntilThePostponingStops) {
     SerialQueue queue("test.timer");
     std::atomic<int> ticks{0};
     RepeatingTimer timer(queue, 300ms, [&] { ++ticks; });
-    queue.sync([] {});
-    const int first = ticks;  // the first deadline is at once
+    while (ticks == 0)  // the first deadline is at once
+        std::this_thread::sleep_for(1ms);
+    const int first = ticks;
     for (int i = 0; i < 100; ++i) {
         queue.sync([&] { timer.postpone(); });
         std::this_thread::sleep_for(10ms);
