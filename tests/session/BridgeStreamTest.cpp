@@ -7,6 +7,7 @@
 #include "session/FetchRecovery.hpp"
 #include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/session/StreamFetcher.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
 #include "tests/support/FakeSpeaker.hpp"
@@ -31,48 +32,6 @@ using namespace kelmora;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string topologyOf(const FakeSpeaker& speaker) {
-    return "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\" ID=\"RINCON_A:1\">"
-           "<ZoneGroupMember UUID=\"RINCON_A\" Location=\"" +
-           speaker.location() + "\" ZoneName=\"Küche\"/></ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
-}
-
-// The fake speaker starts fetching whatever it was told to play, as a real one does on Play: the
-// first fetch as `first` says, later ones as `later` says (none: a speaker that never comes back).
-class ListeningSpeaker {
-public:
-    explicit ListeningSpeaker(StreamFetcher::Behaviour first = {},
-                              std::optional<StreamFetcher::Behaviour> later = StreamFetcher::Behaviour{}) {
-        speaker.setTopology(topologyOf(speaker));
-        speaker.react("Play", FakeSpeaker::Reaction::normal().changing([this, first, later](FakeSpeaker::State& state) {
-            std::lock_guard lock(mutex_);
-            const auto behaviour = fetchers_.empty() ? std::optional(first) : later;
-            if (behaviour) {
-                fetchers_.push_back(std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, *behaviour));
-            }
-        }));
-    }
-    ~ListeningSpeaker() {
-        std::lock_guard lock(mutex_);
-        fetchers_.clear();
-    }
-
-    StreamFetcher* fetcher() {
-        std::lock_guard lock(mutex_);
-        return fetchers_.empty() ? nullptr : fetchers_.back().get();
-    }
-    std::size_t fetches() {
-        std::lock_guard lock(mutex_);
-        return fetchers_.size();
-    }
-
-    FakeSpeaker speaker;
-
-private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<StreamFetcher>> fetchers_;
-};
 
 Bridge::Environment toneEnvironment(double rate = 48000) {
     auto environment = Bridge::systemEnvironment();
