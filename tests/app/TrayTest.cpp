@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(shown.right(), area.right());      // kept inside the screen
         QVERIFY(shown.top() > QCursor::pos().y());  // below the pointer
         QVERIFY(shown.top() - QCursor::pos().y() < 20);
-        QVERIFY(tray_->panel().windowFlags() & Qt::Popup);
+        QCOMPARE(tray_->panel().windowType(), Qt::Popup);
 
         QTest::keyClick(&tray_->panel(), Qt::Key_Escape);
         QTRY_VERIFY(!tray_->panel().isVisible());
@@ -277,7 +277,7 @@ private slots:
         auto& panel = tray_->panel();
         QTRY_VERIFY(panel.isVisible());
         QCOMPARE(panel.presentation(), PanelWindow::Presentation::window);
-        QVERIFY(!(panel.windowFlags() & Qt::Popup));
+        QCOMPARE(panel.windowType(), Qt::Window);
         QVERIFY(!(panel.windowFlags() & Qt::FramelessWindowHint));
         QCOMPARE(panel.windowTitle(), "Kelmora");
 
