@@ -10,6 +10,7 @@
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/ListeningSpeaker.hpp"
 #include "tests/app/QtTestMain.hpp"
+#include "tests/app/StatusNotifierWatcher.hpp"
 #include "tests/app/TrayDesktop.hpp"
 #include "tests/session/FreePort.hpp"
 
@@ -33,88 +34,6 @@
 
 using namespace kelmora;
 using namespace kelmora::testing;
-
-namespace {
-
-const char* const watcherService = "org.kde.StatusNotifierWatcher";
-
-}  // namespace
-
-// The desktop's side of the StatusNotifier protocol, as far as an item needs it.
-class Watcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-
-public:
-    // Any thread.
-    QStringList items() const {
-        QMutexLocker lock(&mutex_);
-        return items_;
-    }
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-
-public slots:
-    void RegisterStatusNotifierItem(const QString& service) {
-        {
-            QMutexLocker lock(&mutex_);
-            items_.append(service);
-        }
-        emit StatusNotifierItemRegistered(service);
-    }
-    void RegisterStatusNotifierHost(const QString&) {}
-
-signals:
-    void StatusNotifierItemRegistered(const QString& service);
-    void StatusNotifierItemUnregistered(const QString& service);
-    void StatusNotifierHostRegistered();
-
-private:
-    mutable QMutex mutex_;
-    QStringList items_;
-};
-
-// The watcher answers on a connection and a thread of its own, as a desktop's would: the
-// item's synchronous questions to it must not wait for the thread they come from.
-class WatcherThread : public QThread {
-public:
-    ~WatcherThread() override {
-        quit();
-        wait();
-    }
-    // Starts the thread; true once the watcher is on the bus.
-    bool begin() {
-        start();
-        ready_.acquire();
-        return registered_;
-    }
-    QStringList items() const {
-        const Watcher* watcher = watcher_.load();
-        return watcher ? watcher->items() : QStringList();
-    }
-
-protected:
-    void run() override {
-        auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kelmora-watcher");
-        Watcher watcher;
-        registered_ = bus.registerObject("/StatusNotifierWatcher", &watcher, QDBusConnection::ExportAllContents) &&
-                      bus.registerService(watcherService);
-        watcher_ = &watcher;
-        ready_.release();
-        exec();
-        watcher_ = nullptr;
-        bus.unregisterService(watcherService);
-        QDBusConnection::disconnectFromBus("kelmora-watcher");
-    }
-
-private:
-    QSemaphore ready_;
-    std::atomic<bool> registered_{false};
-    std::atomic<Watcher*> watcher_{nullptr};
-};
 
 // Counts an item's NewIcon signals.
 class IconSignals : public QObject {
