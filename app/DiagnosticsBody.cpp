@@ -51,17 +51,27 @@ bool DiagnosticsBody::opensByItself(const QString& status, Variant variant) {
            (variant == Variant::panel && status == "Encoder ausgefallen");
 }
 
+// The report changes once a second while streaming; a closed section is not laid out for it.
 void DiagnosticsBody::refresh() {
     const auto& bridge = model_.bridge();
     if (bridge.diagnostics() != shownReport_) {
         shownReport_ = bridge.diagnostics();
-        report_.setText(QString::fromStdString(shownReport_));
         copied_ = false;
+        reportStale_ = true;
+    }
+    if (reportStale_ && isVisible()) {
+        reportStale_ = false;
+        report_.setText(QString::fromStdString(shownReport_));
     }
     bool probeAllowed = !bridge.active() && !bridge.busy();
     if (variant_ == Variant::panel) probeAllowed = probeAllowed && SonosClient::isIPv4(settings_.trimmedTarget());
     probe_.setEnabled(probeAllowed);
     copy_.setText(copied_ ? "Kopiert" : "Kopieren");
+}
+
+void DiagnosticsBody::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
 }
 
 void DiagnosticsBody::copyReport() {

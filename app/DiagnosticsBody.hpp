@@ -32,10 +32,14 @@ public:
     // "Encoder ausgefallen".
     static bool opensByItself(const QString& status, Variant variant);
 
+    // Up to date while the body is visible.
     const QLabel& report() const { return report_; }
     QPushButton& probe() { return probe_; }
     QPushButton& copy() { return copy_; }
     bool copied() const { return copied_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
@@ -50,6 +54,7 @@ private:
     QPushButton probe_;
     QPushButton copy_;
     std::string shownReport_;
+    bool reportStale_ = true;
     bool copied_ = false;
 };
 
