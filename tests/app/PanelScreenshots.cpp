@@ -1,6 +1,7 @@
-// Renders the panel in three states into docs/ for the README: idle; streaming with the
-// volume shown; a failed start with "Diagnose" open. Each picture is checked for what it must
-// show before it is written.
+// Renders the panel in three states for the README: idle; streaming with the volume shown; a
+// failed start with "Diagnose" open. Each picture is checked for what it must show before it
+// is written: into the build directory, or into the folder KELMORA_SCREENSHOT_DIR names
+// (KELMORA_SCREENSHOT_DIR=$PWD/docs refreshes the README's pictures).
 #include "app/BridgeAppDelegate.hpp"
 #include "app/PanelWindow.hpp"
 #include "app/QtMainExecutor.hpp"
@@ -79,8 +80,9 @@ private:
         QCoreApplication::processEvents();
         const QImage image = panel_->grab().toImage();
         QCOMPARE(image.width(), BridgeView::panelWidth);
-        QVERIFY(QDir().mkpath(KELMORA_DOCS_DIR));
-        QVERIFY(image.save(QString(KELMORA_DOCS_DIR) + "/" + name));
+        const QString folder = qEnvironmentVariable("KELMORA_SCREENSHOT_DIR", KELMORA_SCREENSHOT_DEFAULT_DIR);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(image.save(folder + "/" + name));
     }
 
     std::optional<QtMainExecutor> executor_;
