@@ -10,9 +10,6 @@
 
 namespace kelmora {
 
-// A rounded rectangle that holds a column (or a row) of widgets: painted with a fill or a
-// linear gradient, and a one-pixel border inside its edge. The content is added by its owner
-// to content(); the widgets stay the owner's. Main thread only.
 // How a Card looks and lays out its content.
 struct CardStyle {
     qreal radius = 12;
@@ -26,6 +23,9 @@ struct CardStyle {
     std::optional<std::pair<QColor, QColor>> gradient;
 };
 
+// A rounded rectangle that holds a column (or a row) of widgets: painted with a fill or a
+// linear gradient, and a one-pixel border inside its edge. The content is added by its owner
+// to content(); the widgets stay the owner's. Main thread only.
 class Card : public QWidget {
     Q_OBJECT
 

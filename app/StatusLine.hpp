@@ -11,9 +11,7 @@
 
 namespace kelmora {
 
-// The controller's status in one line, for a dark header: while the controller is busy a small
-// progress indicator, otherwise (where shown) a dot that is green while the stream reaches the
-// speaker; then the status text. Main thread only.
+// How a StatusLine looks.
 struct StatusLineStyle {
     bool showsDot = true;
     QFont font;  // default: caption
@@ -22,6 +20,9 @@ struct StatusLineStyle {
     int spacing = 6;
 };
 
+// The controller's status in one line, for a dark header: while the controller is busy a small
+// progress indicator, otherwise (where shown) a dot that is green while the stream reaches the
+// speaker; then the status text. Main thread only.
 class StatusLine : public QWidget {
     Q_OBJECT
 
