@@ -1,0 +1,110 @@
+// The application as processes: a second launch hands over to the running one and ends, a
+// socket left by a killed run does not stop the next one, and SIGTERM during a stream ends it
+// on the speaker and puts the sound server's routing back, like the quit button.
+#include "tests/app/ListeningSpeaker.hpp"
+#include "tests/capture/SoundServerTestSupport.hpp"
+#include "tests/session/FreePort.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace kelmora;
+using namespace kelmora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A home of its own for the application: configuration and runtime directory.
+class AppHome {
+public:
+    AppHome() {
+        std::filesystem::create_directories(config() + "/Kelmora");
+        std::filesystem::create_directories(runtime());
+        ::chmod(runtime().c_str(), 0700);
+        ::setenv("XDG_CONFIG_HOME", config().c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    std::string config() const { return directory_.path() + "/config"; }
+    std::string runtime() const { return directory_.path() + "/runtime"; }
+    void writeSettings(const std::string& lines) const {
+        std::ofstream(config() + "/Kelmora/Kelmora.ini") << "[General]\n" << lines;
+    }
+
+private:
+    TempDir directory_;
+};
+
+bool says(Child& child, const std::string& line, std::chrono::milliseconds limit = 20s) {
+    const auto output =
+        child.readOutput([&](const std::string& text) { return text.find(line + "\n") != std::string::npos; }, limit);
+    return output.find(line + "\n") != std::string::npos;
+}
+
+bool endedCleanly(Child& child) {
+    const int status = child.wait();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(AppProcess, ASecondLaunchHandsOverToTheRunningOneAndEnds) {
+    AppHome home;
+    ::setenv("PULSE_SERVER", ("unix:" + home.runtime() + "/no-sound-server").c_str(), 1);
+    Child first({KELMORA_APP_CHILD}, true);
+    ASSERT_TRUE(says(first, "launched"));
+
+    Child second({KELMORA_APP_BINARY}, false);
+    EXPECT_TRUE(says(first, "reopened", 10s));
+    EXPECT_TRUE(endedCleanly(second));
+
+    first.kill(SIGTERM);
+    EXPECT_TRUE(says(first, "ended"));
+    EXPECT_TRUE(endedCleanly(first));
+
+    // A run that was killed leaves its socket behind; the next launch takes it over.
+    Child killed({KELMORA_APP_CHILD}, true);
+    ASSERT_TRUE(says(killed, "launched"));
+    killed.kill(SIGKILL);
+    killed.wait();
+    Child next({KELMORA_APP_CHILD}, true);
+    EXPECT_TRUE(says(next, "launched"));
+    next.kill(SIGINT);
+    EXPECT_TRUE(endedCleanly(next));
+}
+
+class AppTermination : public SoundServerTest {};
+
+TEST_P(AppTermination, SigtermDuringAStreamStopsItOnTheSpeakerAndRestoresTheRouting) {
+    if (IsSkipped()) return;
+    AppHome home;
+    kelmora::testing::ListeningSpeaker listening;
+    home.writeSettings("target=" + listening.speaker.address() + "\nport=" + freePortText() +
+                       "\nmuteLocal=true\ncompletedSetup=true\naudioFormat=wav\n");
+    ::setenv("KELMORA_CHILD_STREAM", "1", 1);
+    Child app({KELMORA_APP_CHILD}, true);
+    ::unsetenv("KELMORA_CHILD_STREAM");
+    ASSERT_TRUE(says(app, "launched"));
+    ASSERT_TRUE(says(app, "streaming", 30s));
+    EXPECT_TRUE(eventually([&] { return listening.fetchedBytes() > 0; }, 10s));
+    EXPECT_EQ(defaultSink(), "kelmora_capture");
+
+    app.kill(SIGTERM);
+    EXPECT_TRUE(says(app, "ended"));
+    EXPECT_TRUE(endedCleanly(app));
+    EXPECT_FALSE(listening.speaker.requests("Stop").empty());
+    EXPECT_TRUE(eventually([&] { return listening.fetcher() && listening.fetcher()->ended(); }, 5s));
+    EXPECT_TRUE(eventually([] { return defaultSink() == "speakers"; }, 5s)) << defaultSink();
+    EXPECT_EQ(sinkIndex("kelmora_capture"), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundServers, AppTermination, allSoundServers(), soundServerName);
