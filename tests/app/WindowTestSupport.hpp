@@ -1,0 +1,85 @@
+#pragma once
+
+// What the suites of the windows share: a controller whose speaker search sends nothing (or only
+// to a responder on loopback), a fake speaker that fetches what it is told to play, and finding
+// widgets by what they show. Main (test) thread only.
+
+#include "tests/app/AppTestEnvironment.hpp"
+#include "tests/session/StreamFetcher.hpp"
+#include "tests/support/FakeSpeaker.hpp"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QApplication>
+#include <QtTest>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace kelmora::testing {
+
+// The speaker search of every view test goes nowhere: no interface to send from.
+inline Bridge::Environment quietEnvironment(ToneCaptureBackend::Settings tone = {}) {
+    auto environment = toneEnvironment(tone);
+    environment.searchNetwork.interfaces = [] { return std::vector<std::string>(); };
+    return environment;
+}
+
+// A search that asks only a responder on 127.0.0.1 at `port`.
+inline SearchNetwork loopbackSearch(std::uint16_t port) {
+    return SearchNetwork{[] { return std::vector<std::string>{"127.0.0.1"}; }, "127.0.0.1", port};
+}
+
+// A fake speaker, alone in its room, that starts fetching whatever it is told to play, as a real
+// one does on Play.
+class ListeningSpeaker {
+public:
+    explicit ListeningSpeaker(const std::string& room = "Küche") {
+        speaker.setTopology(soloTopology(speaker, room));
+        speaker.react("Play", FakeSpeaker::Reaction::normal().changing([this](FakeSpeaker::State& state) {
+            std::lock_guard lock(mutex_);
+            fetchers_.push_back(std::make_unique<StreamFetcher>(speaker.address(), state.currentURI,
+                                                                StreamFetcher::Behaviour{}));
+        }));
+    }
+    ~ListeningSpeaker() {
+        std::lock_guard lock(mutex_);
+        fetchers_.clear();
+    }
+    ListeningSpeaker(const ListeningSpeaker&) = delete;
+    ListeningSpeaker& operator=(const ListeningSpeaker&) = delete;
+
+    // What the latest fetch received so far.
+    std::vector<std::uint8_t> body() {
+        std::lock_guard lock(mutex_);
+        return fetchers_.empty() ? std::vector<std::uint8_t>() : fetchers_.back()->body();
+    }
+    std::size_t bodySize() {
+        std::lock_guard lock(mutex_);
+        return fetchers_.empty() ? 0 : fetchers_.back()->bodySize();
+    }
+
+    FakeSpeaker speaker;
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<StreamFetcher>> fetchers_;
+};
+
+// The visible widget of type W whose accessible name or text is `name`, inside `root`.
+template <class W>
+W* findVisible(QWidget& root, const QString& name) {
+    for (auto* widget : root.findChildren<W*>()) {
+        if (!widget->isVisibleTo(&root)) continue;
+        if (widget->accessibleName() == name) return widget;
+        if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>) {
+            if (widget->text() == name) return widget;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace kelmora::testing
