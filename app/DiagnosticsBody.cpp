@@ -1,0 +1,75 @@
+#include "app/DiagnosticsBody.hpp"
+
+#include "app/Typography.hpp"
+#include "protocol/SonosClient.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace kelmora {
+
+DiagnosticsBody::DiagnosticsBody(BridgeModel& model, Settings& settings, Variant variant, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      settings_(settings),
+      variant_(variant),
+      probe_("Sonos prüfen"),
+      copy_("Kopieren") {
+    const bool panel = variant_ == Variant::panel;
+    column_.setContentsMargins(0, 0, 0, 0);
+    column_.setSpacing(9);
+    setLayout(&column_);
+
+    report_.setFont(panel ? Typography::monospacedCaption() : Typography::monospaced(12));
+    report_.setTextFormat(Qt::PlainText);
+    report_.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    report_.setWordWrap(true);
+    report_.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    report_.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    const int padding = panel ? 6 : 10;
+    report_.setContentsMargins(0, padding, 0, padding);
+    column_.addWidget(&report_);
+
+    buttons_.setSpacing(8);
+    buttons_.addWidget(&probe_);
+    buttons_.addWidget(&copy_);
+    buttons_.addStretch(1);
+    column_.addLayout(&buttons_);
+
+    connect(&probe_, &QPushButton::clicked, this,
+            [this] { model_.probe(settings_.trimmedTarget(), settings_.trimmedSource()); });
+    connect(&copy_, &QPushButton::clicked, this, &DiagnosticsBody::copyReport);
+    connect(&model_, &BridgeModel::changed, this, &DiagnosticsBody::refresh);
+    connect(&settings_, &Settings::changed, this, [this](const QString& key) {
+        if (key == Settings::targetKey) refresh();
+    });
+    refresh();
+}
+
+bool DiagnosticsBody::opensByItself(const QString& status, Variant variant) {
+    return status == "Start fehlgeschlagen" || status == "TCP-Port belegt" || status == "Sonos-Stopp ausstehend" ||
+           (variant == Variant::panel && status == "Encoder ausgefallen");
+}
+
+void DiagnosticsBody::refresh() {
+    const auto& bridge = model_.bridge();
+    if (bridge.diagnostics() != shownReport_) {
+        shownReport_ = bridge.diagnostics();
+        report_.setText(QString::fromStdString(shownReport_));
+        copied_ = false;
+    }
+    bool probeAllowed = !bridge.active() && !bridge.busy();
+    if (variant_ == Variant::panel) probeAllowed = probeAllowed && SonosClient::isIPv4(settings_.trimmedTarget());
+    probe_.setEnabled(probeAllowed);
+    copy_.setText(copied_ ? "Kopiert" : "Kopieren");
+}
+
+void DiagnosticsBody::copyReport() {
+    auto* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(QString::fromStdString(model_.bridge().diagnostics()));
+    if (variant_ == Variant::panel) copied_ = true;
+    refresh();
+}
+
+}  // namespace kelmora
