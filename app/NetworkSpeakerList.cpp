@@ -1,24 +1,25 @@
 #include "app/NetworkSpeakerList.hpp"
 
-#include "app/WindowStyle.hpp"
+#include "app/TextColour.hpp"
 
 #include <algorithm>
 
 namespace kelmora {
 
 NetworkSpeakerList::NetworkSpeakerList(BridgeModel& model)
-    : model_(model), title_("Im Netzwerk gefunden"), again_("Erneut suchen"), empty_("Keine Lautsprecher gefunden") {
-    title_.setFont(style::subheadline(*this, QFont::DemiBold));
-    style::setSecondary(title_);
-    progress_.setRange(0, 0);
-    progress_.setTextVisible(false);
-    progress_.setFixedSize(48, 6);
+    : model_(model),
+      title_("Im Netzwerk gefunden"),
+      progress_(12),
+      again_("Erneut suchen"),
+      empty_("Keine Lautsprecher gefunden") {
+    title_.setFont(Typography::system(11, QFont::DemiBold));
+    setSecondaryText(title_);
     progress_.setAccessibleName("Suche läuft");
     again_.setAutoDefault(false);
     again_.setFlat(true);
-    again_.setFont(style::subheadline(*this));
-    empty_.setFont(style::caption(*this));
-    style::setSecondary(empty_);
+    again_.setFont(Typography::subheadline());
+    empty_.setFont(Typography::caption());
+    setSecondaryText(empty_);
 
     header_.setContentsMargins(0, 0, 0, 0);
     header_.setSpacing(8);

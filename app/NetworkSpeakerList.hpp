@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/BridgeModel.hpp"
+#include "app/BusyIndicator.hpp"
 #include "app/NetworkSpeakerRow.hpp"
 #include "runtime/Observers.hpp"
 #include "session/SpeakerSearch.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -52,7 +52,7 @@ private:
     QVBoxLayout layout_;
     QHBoxLayout header_;
     QLabel title_;
-    QProgressBar progress_;
+    BusyIndicator progress_;
     QPushButton again_;
     QVBoxLayout rowsLayout_;
     QLabel empty_;

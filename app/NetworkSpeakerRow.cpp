@@ -1,7 +1,7 @@
 #include "app/NetworkSpeakerRow.hpp"
 
 #include "app/Accent.hpp"
-#include "app/WindowStyle.hpp"
+#include "app/TextColour.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -50,7 +50,7 @@ void NetworkSpeakerRow::paintEvent(QPaintEvent*) {
     }
     const QRect inside = rect().adjusted(padding, 0, -padding, 0);
     const QString count = membersText(room_.members);
-    const QFont countFont = style::caption(*this);
+    const QFont countFont = Typography::caption();
     const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
 
     painter.setPen(palette().color(QPalette::WindowText));
@@ -58,7 +58,7 @@ void NetworkSpeakerRow::paintEvent(QPaintEvent*) {
     const QRect nameArea = inside.adjusted(0, 0, -(countWidth + padding), 0);
     painter.drawText(nameArea, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font()).elidedText(text(), Qt::ElideRight, nameArea.width()));
-    painter.setPen(style::secondary(palette()));
+    painter.setPen(Typography::secondary(palette()));
     painter.setFont(countFont);
     painter.drawText(inside, Qt::AlignVCenter | Qt::AlignRight, count);
 }

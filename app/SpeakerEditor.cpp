@@ -1,6 +1,6 @@
 #include "app/SpeakerEditor.hpp"
 
-#include "app/WindowStyle.hpp"
+#include "app/TextColour.hpp"
 #include "protocol/SonosClient.hpp"
 #include "protocol/TextTrim.hpp"
 #include "session/ErrorDescription.hpp"
@@ -26,17 +26,17 @@ SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::o
     setWindowModality(Qt::WindowModal);
     setFixedWidth(width);
 
-    title_.setFont(style::title2(*this));
+    title_.setFont(Typography::system(17, QFont::Bold));
     hint_.setWordWrap(true);
-    style::setSecondary(hint_);
+    setSecondaryText(hint_);
     name_.setPlaceholderText("Raumname (optional)");
     name_.setAccessibleName("Raumname (optional)");
     address_.setPlaceholderText("z. B. 192.168.1.25");
     address_.setAccessibleName("Sonos-IPv4-Adresse");
     feedback_.setWordWrap(true);
-    feedback_.setFont(style::caption(*this));
+    feedback_.setFont(Typography::caption());
     feedback_.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    style::setSecondary(feedback_);
+    setSecondaryText(feedback_);
     feedback_.hide();
     // Return saves, whichever button has the focus.
     check_.setAutoDefault(false);
