@@ -14,7 +14,6 @@ NetworkSpeakerList::NetworkSpeakerList(BridgeModel& model)
       empty_("Keine Lautsprecher gefunden") {
     title_.setFont(Typography::system(11, QFont::DemiBold));
     setSecondaryText(title_);
-    progress_.setAccessibleName("Suche läuft");
     again_.setAutoDefault(false);
     again_.setFlat(true);
     again_.setFont(Typography::subheadline());
