@@ -1,6 +1,8 @@
 #include "app/BridgeAppDelegate.hpp"
+#include "app/DashboardView.hpp"
 #include "app/Icons.hpp"
 #include "app/QtMainExecutor.hpp"
+#include "app/SetupView.hpp"
 #include "platform/PipeSignal.hpp"
 
 #include <QApplication>
@@ -19,6 +21,8 @@ int main(int argc, char* argv[]) {
 
     kelmora::QtMainExecutor executor;
     kelmora::BridgeAppDelegate delegate(executor);
+    delegate.setDashboardFactory(&kelmora::DashboardView::create);
+    delegate.setSetupFactory(&kelmora::SetupView::create);
     // Until the tray item exists, closing the last window of the delegate quits.
     QObject::connect(&delegate, &kelmora::BridgeAppDelegate::windowClosed, &delegate, [&delegate] {
         QTimer::singleShot(0, &delegate, [&delegate] {
