@@ -52,6 +52,15 @@ QAccessibleInterface* marked(const QString&, QObject* object) {
     return std::make_unique<MarkedWidget>(widget).release();
 }
 
+// An interface made before the mark (a label announces its text as soon as it has one) would
+// hide it: it is dropped, and the next question builds one that knows the mark.
+void forgetUnmarkedInterface(QWidget& widget) {
+    auto* interface = QAccessible::queryAccessibleInterface(&widget);
+    if (interface && !dynamic_cast<MarkedWidget*>(interface)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(interface));
+    }
+}
+
 }  // namespace
 
 void AccessibleMarks::install() {
@@ -65,17 +74,21 @@ void AccessibleMarks::install() {
 void AccessibleMarks::markHeading(QWidget& widget) {
     install();
     widget.setProperty(headingMark, true);
+    forgetUnmarkedInterface(widget);
 }
 
 void AccessibleMarks::markDecoration(QWidget& widget) {
     install();
     widget.setProperty(decorationMark, true);
+    forgetUnmarkedInterface(widget);
 }
 
 void AccessibleMarks::setSelected(QWidget& widget, bool selected) {
     install();
     if (widget.property(selectedMark).isValid() && widget.property(selectedMark).toBool() == selected) return;
+    const bool first = !widget.property(selectedMark).isValid();
     widget.setProperty(selectedMark, selected);
+    if (first) forgetUnmarkedInterface(widget);
     if (QAccessible::isActive()) {
         QAccessible::State changed;
         changed.selected = true;

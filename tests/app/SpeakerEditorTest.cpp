@@ -33,14 +33,6 @@ std::string pairTopology(const FakeSpeaker& coordinator, const FakeSpeaker& memb
            "</ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
 }
 
-// A speaker's answer to a search, as speakers word it.
-std::string searchAnswer(const FakeSpeaker& speaker, const std::string& device) {
-    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age = 1800\r\nEXT:\r\nLOCATION: " + speaker.location() +
-           "\r\nSERVER: Linux UPnP/1.0 Sonos/79.1-55220 (ZPS23)\r\nST: urn:schemas-upnp-org:device:ZonePlayer:1\r\n"
-           "USN: uuid:" +
-           device + "::urn:schemas-upnp-org:device:ZonePlayer:1\r\n\r\n";
-}
-
 }  // namespace
 
 class SpeakerEditorTest : public QObject {

@@ -69,6 +69,21 @@ private:
     std::vector<std::unique_ptr<StreamFetcher>> fetchers_;
 };
 
+// A household in which `speaker`, the device `device`, is alone in its group in the room `room`.
+inline std::string roomTopology(const FakeSpeaker& speaker, const std::string& device, const std::string& room) {
+    return "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"" + device + "\" ID=\"" + device +
+           ":1\"><ZoneGroupMember UUID=\"" + device + "\" Location=\"" + speaker.location() + "\" ZoneName=\"" + room +
+           "\"/></ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
+}
+
+// A speaker's answer to a search, as speakers word it, for a responder on loopback.
+inline std::string searchAnswer(const FakeSpeaker& speaker, const std::string& device) {
+    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age = 1800\r\nEXT:\r\nLOCATION: " + speaker.location() +
+           "\r\nSERVER: Linux UPnP/1.0 Sonos/79.1-55220 (ZPS23)\r\nST: urn:schemas-upnp-org:device:ZonePlayer:1\r\n"
+           "USN: uuid:" +
+           device + "::urn:schemas-upnp-org:device:ZonePlayer:1\r\n\r\n";
+}
+
 // The visible widget of type W whose accessible name or text is `name`, inside `root`.
 template <class W>
 W* findVisible(QWidget& root, const QString& name) {
