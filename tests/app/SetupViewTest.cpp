@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(setup.leftButton().text(), "Später einrichten");
         QCOMPARE(setup.primaryButton().text(), "Einrichten");
         QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::keyClicks(&setup.speakerStep().addressField(), "192.168.1.20");
+        QTest::keyClicks(&setup.speakerStep().addressField(), "127.0.0.3");
         QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
         QTest::mouseClick(&setup.audioStep().picker().segment(2), Qt::LeftButton);
         QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
@@ -89,7 +89,7 @@ private slots:
         QTRY_VERIFY(!setup.transition().running());
         QCOMPARE(setup.step(), SetupStep::speaker);
         QVERIFY(!setup.primaryButton().isEnabled());  // no address yet
-        QTest::keyClicks(&setup.speakerStep().addressField(), " 192.168.1.20 ");
+        QTest::keyClicks(&setup.speakerStep().addressField(), " 127.0.0.3 ");
         QVERIFY(setup.primaryButton().isEnabled());
         QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::audio);
@@ -107,7 +107,7 @@ private slots:
 
         QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
         auto& settings = application_->settings();
-        QCOMPARE(qText(settings.target()), "192.168.1.20");
+        QCOMPARE(qText(settings.target()), "127.0.0.3");
         QCOMPARE(settings.audioFormat(), AudioFormat(AudioFormat::flac));
         QVERIFY(settings.completedSetup());
         QVERIFY(!application_->delegate().setupWindow());
@@ -121,14 +121,14 @@ private slots:
     void reopenedOnTheSpeakerStep() {
         start([](Settings& settings) {
             settings.setCompletedSetup(true);
-            settings.setTarget(" 192.168.1.20");
+            settings.setTarget(" 127.0.0.3");
             settings.setAudioFormat(AudioFormat::mp3);
         });
         application_->delegate().dashboard()->close();
         application_->delegate().openSetup(true);
         auto& setup = view();
         QCOMPARE(setup.step(), SetupStep::speaker);
-        QCOMPARE(setup.speakerStep().addressField().text(), " 192.168.1.20");
+        QCOMPARE(setup.speakerStep().addressField().text(), " 127.0.0.3");
         QCOMPARE(setup.audioStep().picker().currentIndex(), 2);
         const auto& sidebar = setup.sidebar();
         QVERIFY(sidebar.row(SetupStep::welcome).isDone());
@@ -150,7 +150,7 @@ private slots:
         QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
         QVERIFY(!application_->delegate().setupWindow());
         QVERIFY(application_->dashboard());
-        QCOMPARE(qText(application_->settings().target()), " 192.168.1.20");  // nothing stored
+        QCOMPARE(qText(application_->settings().target()), " 127.0.0.3");  // nothing stored
     }
 
     void theSpeakerCheckShowsItsOutcome_data() {
@@ -224,7 +224,7 @@ private slots:
         tone.sampleRate = 44100;
         tone.level = level;
         tone.startStatus = startStatus;
-        start([](Settings& settings) { settings.setTarget("192.168.1.20"); }, quietEnvironment(tone));
+        start([](Settings& settings) { settings.setTarget("127.0.0.3"); }, quietEnvironment(tone));
         auto& setup = view();
         QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
         QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
@@ -313,7 +313,7 @@ private slots:
 
     // The speakers on the network are looked for only while the speaker step is shown.
     void theNetworkIsSearchedOnlyOnTheSpeakerStep() {
-        start([](Settings& settings) { settings.setTarget("192.168.1.20"); });
+        start([](Settings& settings) { settings.setTarget("127.0.0.3"); });
         auto& setup = view();
         auto& list = setup.speakerStep().networkList();
         QVERIFY(!list.search());
