@@ -18,9 +18,9 @@ constexpr const char* selectedMark = "kelmoraSelected";
 class MarkedWidget final : public QAccessibleWidget {
 public:
     explicit MarkedWidget(QWidget* widget)
-        : QAccessibleWidget(widget, widget->property(headingMark).toBool() ? QAccessible::Heading
+        : QAccessibleWidget(widget, widget->property(headingMark).toBool()      ? QAccessible::Heading
                                     : widget->property(decorationMark).toBool() ? QAccessible::Graphic
-                                                                                 : QAccessible::ListItem) {}
+                                                                                : QAccessible::ListItem) {}
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name) {

@@ -49,8 +49,9 @@ std::optional<int> SavedSpeakerListModel::rowOf(const std::string& address) cons
 // A changed list replaces the rows; changed names only repaint theirs.
 void SavedSpeakerListModel::update() {
     const auto& speakers = library_.speakers();
-    const bool sameRows = std::equal(speakers.begin(), speakers.end(), rows_.begin(), rows_.end(),
-                                     [](const SavedSpeaker& speaker, const Row& row) { return row.speaker == speaker; });
+    const bool sameRows =
+        std::equal(speakers.begin(), speakers.end(), rows_.begin(), rows_.end(),
+                   [](const SavedSpeaker& speaker, const Row& row) { return row.speaker == speaker; });
     if (!sameRows) {
         beginResetModel();
         rows_.clear();

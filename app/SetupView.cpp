@@ -94,8 +94,10 @@ void SetupView::goTo(SetupStep step) {
 
 void SetupView::back() {
     if (running()) return;
-    if (step_ == SetupStep::audio) goTo(SetupStep::speaker);
-    else if (step_ == SetupStep::speaker) goTo(SetupStep::welcome);
+    if (step_ == SetupStep::audio)
+        goTo(SetupStep::speaker);
+    else if (step_ == SetupStep::speaker)
+        goTo(SetupStep::welcome);
 }
 
 void SetupView::advance() {

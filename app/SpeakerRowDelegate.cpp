@@ -50,8 +50,7 @@ void SpeakerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(secondary);
     painter->setFont(address);
     painter->drawText(QRect(textLeft, textTop + nameHeight + lineGap, textWidth, addressHeight),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      index.data(SavedSpeakerListModel::AddressRole).toString());
+                      Qt::AlignLeft | Qt::AlignVCenter, index.data(SavedSpeakerListModel::AddressRole).toString());
     painter->restore();
 }
 

@@ -27,8 +27,8 @@ std::optional<std::vector<std::int16_t>> decoded(const std::vector<std::uint8_t>
     input.write(reinterpret_cast<const char*>(stream.data()), static_cast<qint64>(stream.size()));
     input.close();
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-i", input.fileName(), "-f", "s16le", "-ac", "2", "-ar",
-                            "48000", "-"});
+    ffmpeg.start("ffmpeg",
+                 {"-nostdin", "-v", "error", "-i", input.fileName(), "-f", "s16le", "-ac", "2", "-ar", "48000", "-"});
     if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) return std::nullopt;
     const QByteArray bytes = ffmpeg.readAllStandardOutput();
     std::vector<std::int16_t> samples(static_cast<std::size_t>(bytes.size()) / 2);

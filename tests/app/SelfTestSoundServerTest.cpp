@@ -23,12 +23,15 @@ private slots:
         QTest::addColumn<QString>("detail");
         for (const auto& [server, variable] : {std::pair{"PulseAudio", "KELMORA_TEST_PULSE_SERVER"},
                                                std::pair{"PipeWire", "KELMORA_TEST_PIPEWIRE_SERVER"}}) {
-            QTest::addRow("%s, the test sound", server)
-                << variable << "test sound" << "Systemaudio empfangen" << "48000 Hz";
-            QTest::addRow("%s, a tone on the desktop", server)
-                << variable << "desktop" << "Systemaudio empfangen" << "48000 Hz";
+            QTest::addRow("%s, the test sound", server) << variable << "test sound"
+                                                        << "Systemaudio empfangen"
+                                                        << "48000 Hz";
+            QTest::addRow("%s, a tone on the desktop", server) << variable << "desktop"
+                                                               << "Systemaudio empfangen"
+                                                               << "48000 Hz";
             QTest::addRow("%s, nothing", server)
-                << variable << "nothing" << "Kein Audiosignal empfangen"
+                << variable << "nothing"
+                << "Kein Audiosignal empfangen"
                 << "Spiele Ton auf deinem PC ab und prüfe, ob er auf der Standardausgabe läuft.";
         }
     }

@@ -158,12 +158,17 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("detail");  // the start of it
-        QTest::newRow("reached") << true << "" << "Küche erreichbar" << "Sonos %1 · PC 127.0.0.1";
-        QTest::newRow("reached from the chosen address") << true << " 127.0.0.1 " << "Küche erreichbar"
+        QTest::newRow("reached") << true << ""
+                                 << "Küche erreichbar"
+                                 << "Sonos %1 · PC 127.0.0.1";
+        QTest::newRow("reached from the chosen address") << true << " 127.0.0.1 "
+                                                         << "Küche erreichbar"
                                                          << "Sonos %1 · PC 127.0.0.1";
-        QTest::newRow("no local address") << true << "pc.local" << "Sonos konnte nicht erreicht werden"
+        QTest::newRow("no local address") << true << "pc.local"
+                                          << "Sonos konnte nicht erreicht werden"
                                           << "Die PC-Adresse muss eine IPv4-Adresse sein.";
-        QTest::newRow("nobody there") << false << "" << "Sonos konnte nicht erreicht werden"
+        QTest::newRow("nobody there") << false << ""
+                                      << "Sonos konnte nicht erreicht werden"
                                       << "GetZoneGroupState auf 127.0.0.2:1400: ";
     }
     void theSpeakerCheckShowsItsOutcome() {
@@ -207,7 +212,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<bool>("success");
-        QTest::newRow("sound arrives") << 0.5f << 0 << "Systemaudio empfangen" << "44100 Hz" << true;
+        QTest::newRow("sound arrives") << 0.5f << 0 << "Systemaudio empfangen"
+                                       << "44100 Hz" << true;
         QTest::newRow("silence") << 0.0f << 0 << "Kein Audiosignal empfangen"
                                  << "Spiele Ton auf deinem PC ab und prüfe, ob er auf der Standardausgabe läuft."
                                  << false;
@@ -341,7 +347,8 @@ private slots:
     }
 
 private:
-    void start(const std::function<void(Settings&)>& prepare = {}, Bridge::Environment environment = quietEnvironment()) {
+    void start(const std::function<void(Settings&)>& prepare = {},
+               Bridge::Environment environment = quietEnvironment()) {
         application_.emplace(prepare, std::move(environment));
         application_->launch();
     }

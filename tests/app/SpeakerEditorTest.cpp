@@ -69,9 +69,12 @@ private slots:
     void aCheckNamesTheRoomAndShowsItsCoordinator_data() {
         QTest::addColumn<QString>("typedName");
         QTest::addColumn<QString>("nameAfter");
-        QTest::newRow("no name") << "" << "Wohnzimmer";
-        QTest::newRow("blank name") << "  " << "Wohnzimmer";
-        QTest::newRow("own name") << "Sofa" << "Sofa";
+        QTest::newRow("no name") << ""
+                                 << "Wohnzimmer";
+        QTest::newRow("blank name") << "  "
+                                    << "Wohnzimmer";
+        QTest::newRow("own name") << "Sofa"
+                                  << "Sofa";
     }
     void aCheckNamesTheRoomAndShowsItsCoordinator() {
         QFETCH(QString, typedName);

@@ -9,8 +9,8 @@
 #include "tests/support/FakeSpeaker.hpp"
 
 #include <QAbstractButton>
-#include <QLabel>
 #include <QApplication>
+#include <QLabel>
 #include <QtTest>
 
 #include <memory>
@@ -41,8 +41,8 @@ public:
         speaker.setTopology(soloTopology(speaker, room));
         speaker.react("Play", FakeSpeaker::Reaction::normal().changing([this](FakeSpeaker::State& state) {
             std::lock_guard lock(mutex_);
-            fetchers_.push_back(std::make_unique<StreamFetcher>(speaker.address(), state.currentURI,
-                                                                StreamFetcher::Behaviour{}));
+            fetchers_.push_back(
+                std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, StreamFetcher::Behaviour{}));
         }));
     }
     ~ListeningSpeaker() {
