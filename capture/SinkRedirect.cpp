@@ -90,8 +90,7 @@ int SinkRedirect::apply(int sampleRate, bool keepOwnProcess) {
     PulseRequests::Sink realSink;
     if (const int status = requests_.findSink(realSink_, realSink)) return status;
     int moved = 0;
-    ledger_.recordMoves(requests_,
-                        [&] { moved = moveStreams(requests_, realSink.index, sinkName, keepOwnProcess); });
+    ledger_.recordMoves(requests_, [&] { moved = moveStreams(requests_, realSink.index, sinkName, keepOwnProcess); });
     if (moved) return moved;
     monitor_ = captureSink.monitor;
     return 0;

@@ -1,5 +1,7 @@
 #include "dispatch/RepeatingTimer.hpp"
 
+#include <cassert>
+
 namespace kelmora {
 
 // Lives as long as the timer object or a pending wait holds it; touched only on the queue
@@ -29,6 +31,12 @@ struct RepeatingTimer::State : std::enable_shared_from_this<State> {
         arm();
     }
 
+    void postpone() {
+        if (cancelled || running) return;
+        deadline = std::chrono::steady_clock::now() + period;
+        arm();
+    }
+
     void cancel() {
         if (cancelled) return;
         cancelled = true;
@@ -55,6 +63,11 @@ RepeatingTimer::RepeatingTimer(SerialQueue& queue, std::chrono::steady_clock::du
 
 RepeatingTimer::~RepeatingTimer() {
     cancel();
+}
+
+void RepeatingTimer::postpone() {
+    assert(queue_.isCurrent());
+    state_->postpone();
 }
 
 void RepeatingTimer::cancel() {

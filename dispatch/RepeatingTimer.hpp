@@ -29,6 +29,9 @@ public:
 
     // After this the handler is never called again, even for a tick already due. Idempotent.
     void cancel();
+    // Starts the grid anew one period from now, so a timer that serves as the safety net of work
+    // done on events stays quiet while they come. Queue only; one re-arm of the timer.
+    void postpone();
 
 private:
     struct State;

@@ -55,16 +55,15 @@ Encoder::Encoder(Passkey, SerialQueue& queue, std::shared_ptr<StreamSink> server
       limit_(backlogLimit(sampleRate, bufferMS)),
       format_(format) {}
 
-// The first run comes at once, for frames captured before the encoder existed.
+// The safety net's first run comes at once, for frames captured before the encoder existed.
 void Encoder::startPump() {
     if (source_.framesArrived) arrivals_.emplace(*queue_, source_.framesArrived->get(), onQueue(&Encoder::framesArrived));
     safetyNet_.emplace(*queue_, quietPump, onQueue(&Encoder::feed));
-    queue_->async(onQueue(&Encoder::feed));
 }
 
 void Encoder::framesArrived() {
     source_.framesArrived->clear();
-    safetyNet_->touch();
+    safetyNet_->postpone();
     feed();
 }
 

@@ -6,8 +6,8 @@
 #include "platform/PipeEnd.hpp"
 #include "protocol/AudioFormat.hpp"
 #include "dispatch/BlockPool.hpp"
-#include "dispatch/IdleTimer.hpp"
 #include "dispatch/ReadSource.hpp"
+#include "dispatch/RepeatingTimer.hpp"
 #include "dispatch/SerialQueue.hpp"
 #include "platform/EventSignal.hpp"
 
@@ -104,7 +104,7 @@ private:
     std::optional<ReadSource> errorReader_;
     std::optional<ReadSource> reader_;
     std::optional<ReadSource> arrivals_;
-    std::optional<IdleTimer> safetyNet_;
+    std::optional<RepeatingTimer> safetyNet_;
 
     BlockPool blocks_;
     std::array<std::int32_t, 2 * framesPerRead> pcm24_{};

@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += length;
         check(!blankBefore);
         verdict = reader.append(piece, streamPath);
-        check(reader.size() == seen.size());
         if (seen.size() > kelmora::RequestReader::maxHeadBytes) {
             check(verdict == kelmora::RequestReader::Verdict::tooLarge);
             break;

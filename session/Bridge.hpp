@@ -2,6 +2,7 @@
 
 #include "capture/SystemCapture.hpp"
 #include "capture/TestSoundPlayer.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "encoding/Encoder.hpp"
 #include "platform/Uuid.hpp"
 #include "protocol/AudioFormat.hpp"
@@ -11,7 +12,6 @@
 #include "runtime/MainExecutor.hpp"
 #include "runtime/Observers.hpp"
 #include "runtime/Task.hpp"
-#include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 #include "session/SearchNetwork.hpp"
 
@@ -133,6 +133,7 @@ private:
         std::shared_ptr<StreamServer> server;
         std::shared_ptr<Encoder> encoder;
         std::string uri;
+        std::string url;  // the stream's http URL the URI was made from
     };
     struct VolumeChange {
         std::string target;
@@ -157,8 +158,12 @@ private:
     static Task<void> runMonitor(std::weak_ptr<Bridge> weak);
     Task<bool> monitorPass(MonitorState& state);
     void showStreamStatus(const StreamSample& sample, std::chrono::duration<double> elapsed, AudioFormat format,
-                          std::uint16_t port);
-    Task<void> endStreamFromMonitor(std::string finalStatus, std::optional<std::string> lastLine);
+                          std::uint16_t port, bool recovering);
+    Task<void> endStreamFromMonitor(std::string finalStatus, std::optional<std::string> lastLine,
+                                    bool releaseSpeaker = true);
+    Task<bool> recoverDroppedFetch(MonitorState& state);
+    Task<void> askToFetchAgain(std::string coordinator, std::string url, AudioFormat format);
+    Task<void> stopStream(bool releaseSpeaker);
     static Task<void> sendVolumeChanges(std::weak_ptr<Bridge> weak);
 
     template <class T>

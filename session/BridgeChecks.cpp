@@ -2,8 +2,8 @@
 
 #include "capture/audio_ring.h"
 #include "dispatch/Perform.hpp"
-#include "runtime/Sleep.hpp"
 #include "protocol/SonosError.hpp"
+#include "runtime/Sleep.hpp"
 #include "session/ErrorDescription.hpp"
 #include "session/RouteProbe.hpp"
 

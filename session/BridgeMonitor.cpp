@@ -1,25 +1,13 @@
 #include "session/Bridge.hpp"
 
 #include "runtime/Sleep.hpp"
+#include "session/BridgeMonitorState.hpp"
 #include "session/ErrorDescription.hpp"
 #include "session/StreamReport.hpp"
 
 namespace kelmora {
 
 using namespace std::chrono_literals;
-
-// What the monitor remembers between passes; times on the executor's monotonic clock, so that a
-// step of the wall clock neither ends a healthy stream nor holds off the watchdog.
-struct Bridge::MonitorState {
-    using Time = MainExecutor::TimePoint;
-    explicit MonitorState(Time now) : startedAt(now), nextTransportCheck(now), lastProgress(now), lastRateSample(now) {}
-    Time startedAt;
-    Time nextTransportCheck;
-    Time lastProgress;
-    Time lastRateSample;
-    std::uint64_t lastSent = 0;
-    std::string transport = "Noch keine Rückmeldung";
-};
 
 // The first pass runs inside spawn(); when it has already ended the stream, there is no job
 // left to keep.
@@ -74,17 +62,21 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
     if (sample.sentBytes != state.lastSent) state.lastProgress = now;
     state.lastRateSample = now;
     state.lastSent = sample.sentBytes;
+    state.recovery.sample(sample.listeners, now);
 
     setDiagnostics(streamReport(room, playback.source, port, format, playback.capture->sampleRate(), sample, rate,
-                                state.transport));
+                                state.transport) +
+                   state.recovery.lines());
     if (encoder.issue) {
         co_await endStreamFromMonitor("Encoder ausgefallen", *encoder.issue);
         co_return true;
     }
 
-    showStreamStatus(sample, elapsed, format, port);
+    showStreamStatus(sample, elapsed, format, port, state.recovery.recovering(now));
+    if (co_await recoverDroppedFetch(state)) co_return true;
 
-    if (executor_.now() - state.lastProgress > 30s) {
+    // A speaker being asked to fetch again gets its attempts before the watchdog.
+    if (!state.recovery.recovering(executor_.now()) && executor_.now() - state.lastProgress > 30s) {
         co_await endStreamFromMonitor("Stream wegen fehlender Übertragung beendet", std::nullopt);
         co_return true;
     }
@@ -102,12 +94,14 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
 
 // The first rule that matches decides; the earlier ones name the more basic fault.
 void Bridge::showStreamStatus(const StreamSample& sample, std::chrono::duration<double> elapsed, AudioFormat format,
-                              std::uint16_t port) {
+                              std::uint16_t port, bool recovering) {
     if (sample.captured == 0 && elapsed > 4s) {
         setStatus("Warte auf Systemaudio");
         appendDiagnostics("\nTon am PC starten und die Standardausgabe prüfen.");
     } else if (sample.sentBytes != 0 && sample.listeners >= 1) {
         setStatus(format.label() + " verbunden");
+    } else if (recovering) {
+        setStatus("Verbindung wird wiederhergestellt …");
     } else if (elapsed > 6s && sample.listeners == 0) {
         setStatus("Kein aktiver Streamabruf");
         appendDiagnostics("\nPrüfe Sonos → PC auf TCP " + std::to_string(port) + " und den Gruppenzustand.");
@@ -119,9 +113,10 @@ void Bridge::showStreamStatus(const StreamSample& sample, std::chrono::duration<
 }
 
 // The monitor forgets its own handle first, so that stop() does not cancel it from under itself.
-Task<void> Bridge::endStreamFromMonitor(std::string finalStatus, std::optional<std::string> lastLine) {
+Task<void> Bridge::endStreamFromMonitor(std::string finalStatus, std::optional<std::string> lastLine,
+                                        bool releaseSpeaker) {
     monitor_.reset();
-    co_await stop();
+    co_await stopStream(releaseSpeaker);
     setStatus(std::move(finalStatus));
     if (lastLine) appendDiagnostics("\n" + *lastLine);
 }

@@ -95,8 +95,8 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
     pendingStops_.erase(coordinator);
     co_await playOrAcceptTransition(coordinator, *attempt.uri);
 
-    playback_ = Playback{attempt.room,    attempt.address, attempt.port,    format,
-                         attempt.capture, attempt.server,  attempt.encoder, *attempt.uri};
+    playback_ = Playback{attempt.room,   attempt.address, attempt.port, format, attempt.capture,
+                         attempt.server, attempt.encoder, *attempt.uri, url};
     setActive(true);
     setStatus("Warte auf Sonos-Streamabruf …");
     // The monitor's first pass runs inside startMonitor(); should it end the stream at once

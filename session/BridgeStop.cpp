@@ -8,6 +8,11 @@ namespace kelmora {
 
 Task<void> Bridge::stop() {
     assert(executor_.isCurrent());
+    co_await stopStream(true);
+}
+
+// Without `releaseSpeaker` the speaker is told nothing: it plays another source by now.
+Task<void> Bridge::stopStream(bool releaseSpeaker) {
     if (!playback_ || busy_) co_return;
     setBusy(true);
     setStatus("Stream wird beendet …");
@@ -21,6 +26,12 @@ Task<void> Bridge::stop() {
     record.encoder->stop();
     co_await closeCapture(std::move(record.capture));
     record.server->endStream();
+    if (!releaseSpeaker) {
+        setStatus("Stream beendet");
+        setActive(false);
+        setBusy(false);
+        co_return;
+    }
 
     const std::string coordinator = record.room.address;
     pendingStops_[coordinator] = record.uri;

@@ -47,7 +47,8 @@ Task<void> Bridge::readVolume(std::string target) {
     } catch (...) {
         failed = true;
     }
-    if (failed && stillWanted()) assign(volumeError_, std::optional<std::string>("Lautstärke konnte nicht gelesen werden."));
+    if (failed && stillWanted())
+        assign(volumeError_, std::optional<std::string>("Lautstärke konnte nicht gelesen werden."));
     if (volumeReadID_ == read) assign(loadingVolume_, false);
 }
 

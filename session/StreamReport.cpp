@@ -23,8 +23,8 @@ std::string streamReport(const SonosRoom& room, const std::string& source, std::
     using std::to_string;
     return routeInfo(room, source, port) + "\nStreammodus: " + format.label() + "\nTap: " + to_string(sampleRate) +
            " Hz, " + to_string(sample.captured) + " PCM-Frames\nVerworfen: " + to_string(sample.dropped) +
-           " PCM-Frames\nErzeugt: " + to_string(sample.encoded) + " Bytes Audio\nHTTP: " +
-           to_string(sample.listeners) + " aktive Abrufe, " + to_string(sample.requests) +
+           " PCM-Frames\nErzeugt: " + to_string(sample.encoded) + " Bytes Audio\nHTTP: " + to_string(sample.listeners) +
+           " aktive Abrufe, " + to_string(sample.requests) +
            " GET/HEAD\nAn TCP übergeben: " + to_string(sample.sentBytes) + " Bytes · " + rate +
            "\nLangsame Abrufe getrennt: " + to_string(sample.slowDisconnects) +
            "\nLetzte Anfrage: " + sample.lastRequest.value_or("—") + "\nSonos-Transport: " + transport;

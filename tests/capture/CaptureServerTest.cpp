@@ -111,22 +111,33 @@ TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhi
     EXPECT_EQ(after.at(added), (RestoreDatabase::Entry{std::nullopt, 30000}));
 }
 
+// The repair knows only what the dead redirect wrote: entries that point at its null sink lose
+// that device again; everything else in the database stays.
 TEST_P(CaptureServerTest, NextCaptureRepairsTheRedirectOfAKilledOne) {
-    auto tone = playTone("kelmora-tone");
+    const std::string pinned = "sink-input-by-application-name:kelmora-pinned";
+    const std::string added = "sink-input-by-application-name:kelmora-added";
+    ASSERT_TRUE(RestoreDatabase::write(pinned, "speakers", 65536));  // full volume: the tone is measured
+    auto tone = playTone("kelmora-pinned");
     const long speakers = test::sinkIndex("speakers");
     Child holder({KELMORA_CAPTURE_HOLDER}, true);
     const std::string said =
         holder.readOutput([](const std::string& out) { return out.find('\n') != std::string::npos; }, 20s);
     ASSERT_EQ(said, "ready\n");
+    ASSERT_TRUE(RestoreDatabase::write(added, std::nullopt, 30000));
     holder.kill(SIGKILL);
     holder.wait();
     ASSERT_EQ(test::defaultSink(), "kelmora_capture") << "a killed capture leaves its redirect behind";
-    ASSERT_NE(test::sinkOfClient("kelmora-tone"), speakers);
+    ASSERT_NE(test::sinkOfClient("kelmora-pinned"), speakers);
 
     SystemCapture capture(false, 150, false);
     EXPECT_EQ(test::defaultSink(), "speakers");
     EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
-    EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-tone") == speakers; }));
+    EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-pinned") == speakers; }));
+    const auto after = RestoreDatabase::read();
+    for (const auto& [name, entry] : after)
+        EXPECT_NE(entry.device, "kelmora_capture") << name;
+    ASSERT_TRUE(after.contains(added));
+    EXPECT_EQ(after.at(added), (RestoreDatabase::Entry{std::nullopt, 30000}));
     capture.start();
     expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
 }
@@ -180,8 +191,7 @@ TEST_P(CaptureServerTest, SampleRateIsTheDefaultSinksRate) {
     EXPECT_EQ(test::defaultSink(), "speakers96");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, CaptureServerTest,
-                         test::allSoundServers(), test::soundServerName);
+INSTANTIATE_TEST_SUITE_P(Servers, CaptureServerTest, test::allSoundServers(), test::soundServerName);
 
 }  // namespace
 }  // namespace kelmora

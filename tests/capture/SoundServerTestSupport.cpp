@@ -134,31 +134,33 @@ long sinkIndex(const std::string& name) {
     return -1;
 }
 
-long sinkOfClient(const std::string& client) {
+namespace {
+
+// The stream (sink input) of `client` and the sink it plays on; -1 where there is none.
+std::pair<long, long> streamOfClient(const std::string& client) {
     // "Sink Input #N", then "Sink: S", then among the properties application.name = "client".
     std::istringstream lines(pactl({"list", "sink-inputs"}));
+    long input = -1;
     long sink = -1;
     for (std::string line; std::getline(lines, line);) {
         const auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos) continue;
         const std::string text = line.substr(start);
+        if (text.rfind("Sink Input #", 0) == 0) input = std::strtol(text.c_str() + 12, nullptr, 10);
         if (text.rfind("Sink: ", 0) == 0) sink = std::strtol(text.c_str() + 6, nullptr, 10);
-        if (text == "application.name = \"" + client + "\"") return sink;
+        if (text == "application.name = \"" + client + "\"") return {input, sink};
     }
-    return -1;
+    return {-1, -1};
+}
+
+}  // namespace
+
+long sinkOfClient(const std::string& client) {
+    return streamOfClient(client).second;
 }
 
 long inputOfClient(const std::string& client) {
-    std::istringstream lines(pactl({"list", "sink-inputs"}));
-    long input = -1;
-    for (std::string line; std::getline(lines, line);) {
-        const auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos) continue;
-        const std::string text = line.substr(start);
-        if (text.rfind("Sink Input #", 0) == 0) input = std::strtol(text.c_str() + 12, nullptr, 10);
-        if (text == "application.name = \"" + client + "\"") return input;
-    }
-    return -1;
+    return streamOfClient(client).first;
 }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {

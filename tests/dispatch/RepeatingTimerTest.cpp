@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -119,3 +120,21 @@ TEST(RepeatingTimer, AHandlerMayDestroyItsOwnTimer) {
 }
 
 }  // namespace
+
+// A safety net: while something postpones it more often than its period, it stays quiet, and
+// it ticks again once the postponing stops.
+TEST(RepeatingTimer, APostponedTimerStaysQuietUntilThePostponingStops) {
+    SerialQueue queue("test.timer");
+    std::atomic<int> ticks{0};
+    RepeatingTimer timer(queue, 300ms, [&] { ++ticks; });
+    while (ticks == 0)  // the first deadline is at once
+        std::this_thread::sleep_for(1ms);
+    const int first = ticks;
+    for (int i = 0; i < 100; ++i) {
+        queue.sync([&] { timer.postpone(); });
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(ticks, first);
+    std::this_thread::sleep_for(1s);
+    EXPECT_GE(ticks, first + 2);
+}

@@ -4,6 +4,7 @@
 #include "session/Bridge.hpp"
 #include "tests/capture/SoundServerTestSupport.hpp"
 #include "tests/session/FreePort.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/session/StreamFetcher.hpp"
 #include "tests/support/FakeSpeaker.hpp"
 #include "tests/support/TestLoop.hpp"
@@ -60,18 +61,10 @@ TEST_P(BridgeMainThreadTest, NoOperationHoldsTheMainThreadLongerThan50Millisecon
     test::writeTone(tone, 48000, 1000, 0.5f, 60);
     test::Child player(test::pacatCommand(tone, 48000, "kelmora-desktop"), false);
 
-    FakeSpeaker speaker;
-    speaker.setTopology("<ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\"><ZoneGroupMember UUID=\"RINCON_A\" Location=\"" +
-                        speaker.location() + "\" ZoneName=\"Büro\"/></ZoneGroup></ZoneGroups>");
-    std::mutex mutex;
-    std::unique_ptr<StreamFetcher> fetcher;
-    speaker.react("Play", FakeSpeaker::Reaction::normal().changing([&](FakeSpeaker::State& state) {
-        std::lock_guard lock(mutex);
-        fetcher = std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, StreamFetcher::Behaviour{});
-    }));
+    ListeningSpeaker listening;
     auto bridge = Bridge::create(loop);
     const auto request = [&](AudioFormat format) {
-        return Bridge::StartRequest{speaker.address(), "", freePortText(), 100, true, format};
+        return Bridge::StartRequest{listening.speaker.address(), "", freePortText(), 100, true, format};
     };
 
     EXPECT_LT(longestItemOf(bridge->repairAudioRouting()), mainThreadLimit) << "crash repair";

@@ -4,6 +4,7 @@
 #include "session/Bridge.hpp"
 #include "tests/capture/SoundServerTestSupport.hpp"
 #include "tests/session/FreePort.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/session/StreamFetcher.hpp"
 #include "tests/support/FakeSpeaker.hpp"
 
@@ -47,21 +48,13 @@ TEST_P(BridgeSoundServerTest, DesktopAudioPlaysOnTheSpeaker) {
     test::Child player(test::pacatCommand(tone, 48000, "kelmora-desktop"), false);
 
     TestLoop loop(TestLoop::ClockKind::Real);
-    FakeSpeaker speaker;
-    speaker.setTopology("<ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\"><ZoneGroupMember UUID=\"RINCON_A\" Location=\"" +
-                        speaker.location() + "\" ZoneName=\"Büro\"/></ZoneGroup></ZoneGroups>");
-    std::mutex mutex;
-    std::unique_ptr<StreamFetcher> fetcher;
-    speaker.react("Play", FakeSpeaker::Reaction::normal().changing([&](FakeSpeaker::State& state) {
-        std::lock_guard lock(mutex);
-        fetcher = std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, StreamFetcher::Behaviour{});
-    }));
+    ListeningSpeaker listening;
     auto bridge = Bridge::create(loop);
-    loop.run(bridge->start({speaker.address(), "", freePortText(), 150, true, AudioFormat::wav}));
+    loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, true, AudioFormat::wav}));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
 
     const auto heard = [&] {
-        std::lock_guard lock(mutex);
+        auto* fetcher = listening.fetcher();
         return fetcher && fromFirstSound(pcmFrames(fetcher->body())).size() > 2 * 24000;
     };
     EXPECT_TRUE(loop.runUntil(heard, 15s)) << bridge->status() << "\n" << bridge->diagnostics();
@@ -69,9 +62,8 @@ TEST_P(BridgeSoundServerTest, DesktopAudioPlaysOnTheSpeaker) {
     loop.run(bridge->shutdown());
     EXPECT_EQ(test::defaultSink(), "speakers");  // the redirect for muting is gone again
 
-    std::lock_guard lock(mutex);
-    ASSERT_TRUE(fetcher);
-    const auto level = test::measure(fromFirstSound(pcmFrames(fetcher->body())), 48000);
+    ASSERT_TRUE(listening.fetcher());
+    const auto level = test::measure(fromFirstSound(pcmFrames(listening.fetcher()->body())), 48000);
     EXPECT_NEAR(level.frequency, 1000, 50);
     EXPECT_NEAR(level.peak, 0.5f, 0.05f);
 }

@@ -3,13 +3,15 @@
 #include "protocol/AudioFormat.hpp"
 #include "protocol/DidlLite.hpp"
 #include "protocol/SonosError.hpp"
-#include "tests/support/TestLoop.hpp"
 #include "session/Bridge.hpp"
+#include "session/FetchRecovery.hpp"
 #include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/session/StreamFetcher.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
 #include "tests/support/FakeSpeaker.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,39 +32,6 @@ using namespace kelmora;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string topologyOf(const FakeSpeaker& speaker) {
-    return "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\" ID=\"RINCON_A:1\">"
-           "<ZoneGroupMember UUID=\"RINCON_A\" Location=\"" +
-           speaker.location() + "\" ZoneName=\"Küche\"/></ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
-}
-
-// The fake speaker starts fetching whatever it was told to play, as a real one does on Play.
-class ListeningSpeaker {
-public:
-    explicit ListeningSpeaker(StreamFetcher::Behaviour behaviour = {}) {
-        speaker.setTopology(topologyOf(speaker));
-        speaker.react("Play", FakeSpeaker::Reaction::normal().changing([this, behaviour](FakeSpeaker::State& state) {
-            std::lock_guard lock(mutex_);
-            fetchers_.push_back(std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, behaviour));
-        }));
-    }
-    ~ListeningSpeaker() {
-        std::lock_guard lock(mutex_);
-        fetchers_.clear();
-    }
-
-    StreamFetcher* fetcher() {
-        std::lock_guard lock(mutex_);
-        return fetchers_.empty() ? nullptr : fetchers_.back().get();
-    }
-
-    FakeSpeaker speaker;
-
-private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<StreamFetcher>> fetchers_;
-};
 
 Bridge::Environment toneEnvironment(double rate = 48000) {
     auto environment = Bridge::systemEnvironment();
@@ -90,10 +59,10 @@ Decoded decodeWithFFmpeg(const std::vector<std::uint8_t>& bytes, const std::stri
     const auto input = directory / ("stream." + extension);
     const auto output = directory / "decoded.raw";
     const auto errors = directory / "errors.txt";
-    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    const std::string command = "ffmpeg -nostdin -v error -y -i '" + input.string() +
-                                "' -f s16le -ac 2 -ar 48000 '" + output.string() + "' 2> '" + errors.string() + "'";
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::string command = "ffmpeg -nostdin -v error -y -i '" + input.string() + "' -f s16le -ac 2 -ar 48000 '" +
+                                output.string() + "' 2> '" + errors.string() + "'";
     Decoded decoded;
     decoded.status = std::system(command.c_str());
     std::ifstream raw(output, std::ios::binary);
@@ -118,7 +87,9 @@ std::pair<double, int> toneOf(const std::vector<std::int16_t>& stereo, double ra
     return {crossings / (static_cast<double>(stereo.size() / 2) / rate), peak};
 }
 
-std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1; }
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
 
 }  // namespace
 
@@ -147,7 +118,8 @@ TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
     EXPECT_TRUE(std::regex_match(state.currentURI, std::regex(".*/[0-9a-f-]{36}/live\\." + format.rawValue())));
     EXPECT_EQ(state.currentURIMetaData, DidlLite::metadata(state.currentURI, format));
     std::vector<std::string> actions;
-    for (const auto& request : speaker.requests()) actions.push_back(request.action);
+    for (const auto& request : speaker.requests())
+        actions.push_back(request.action);
     const auto set = std::find(actions.begin(), actions.end(), "SetAVTransportURI");
     ASSERT_NE(set, actions.end());
     EXPECT_EQ(std::find(set, actions.end(), "Play") - set, 1);
@@ -194,7 +166,8 @@ TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
     EXPECT_NEAR(peak, 0.5 * 32767, 0.06 * 32767);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, BridgeStreams, ::testing::Values(AudioFormat::wav, AudioFormat::flac, AudioFormat::mp3),
+INSTANTIATE_TEST_SUITE_P(Formats, BridgeStreams,
+                         ::testing::Values(AudioFormat::wav, AudioFormat::flac, AudioFormat::mp3),
                          [](const auto& info) { return AudioFormat(info.param).rawValue(); });
 
 namespace {
@@ -235,11 +208,12 @@ std::vector<pid_t> childrenNamed(const std::string& name) {
 
 }  // namespace
 
-TEST(BridgeMonitor, SpeakerThatHangsUpMidStreamEndsTheStream30SecondsAfterTheLastByte) {
+// The speaker is asked three times to fetch again; then the watchdog ends the stream.
+TEST(BridgeMonitor, SpeakerThatHangsUpForGoodEndsTheStream30SecondsAfterTheLastByte) {
     TestLoop loop;
     StreamFetcher::Behaviour hangsUp;
     hangsUp.disconnectAfter = 40'000;
-    ListeningSpeaker listening(hangsUp);
+    ListeningSpeaker listening(hangsUp, std::nullopt);
     auto bridge = Bridge::create(loop, toneEnvironment());
     std::vector<std::string> statuses;
     std::optional<MainExecutor::TimePoint> lastGrowth;
@@ -260,10 +234,81 @@ TEST(BridgeMonitor, SpeakerThatHangsUpMidStreamEndsTheStream30SecondsAfterTheLas
 
     ASSERT_TRUE(ended) << bridge->status() << "\n" << bridge->diagnostics();
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden"), statuses.end());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Verbindung wird wiederhergestellt …"), statuses.end());
+    EXPECT_EQ(listening.speaker.requests("Play").size(), 1u + FetchRecovery::maxAttempts);
     ASSERT_TRUE(lastGrowth);
     EXPECT_GT(*ended - *lastGrowth, 30s);
     EXPECT_LE(*ended - *lastGrowth, 32s);
     EXPECT_FALSE(bridge->active());
+    loop.run(bridge->shutdown());
+}
+
+// A speaker that drops its fetch and fetches again when asked: the stream goes on, and what it
+// fetches the second time is the tone.
+TEST(BridgeMonitor, SpeakerThatDropsItsFetchIsAskedAgainAndTheStreamGoesOn) {
+    TestLoop loop;
+    StreamFetcher::Behaviour hangsUp;
+    hangsUp.disconnectAfter = 40'000;
+    ListeningSpeaker listening(hangsUp);
+    auto bridge = Bridge::create(loop, toneEnvironment());
+    std::vector<std::string> statuses;
+    auto token = bridge->observe([&] {
+        if (statuses.empty() || statuses.back() != bridge->status()) statuses.push_back(bridge->status());
+    });
+    loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
+    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    runPaced(loop, 20s);
+
+    EXPECT_TRUE(bridge->active()) << bridge->status() << "\n" << bridge->diagnostics();
+    EXPECT_EQ(bridge->status(), "WAV direkt verbunden");
+    // Connected, then being recovered, then connected again.
+    auto at = std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden");
+    at = std::find(at, statuses.end(), "Verbindung wird wiederhergestellt …");
+    at = std::find(at, statuses.end(), "WAV direkt verbunden");
+    EXPECT_NE(at, statuses.end()) << ::testing::PrintToString(statuses);
+    EXPECT_NE(bridge->diagnostics().find("\nAbruf neu angefordert (Versuch 1 von 3)"), std::string::npos);
+    ASSERT_EQ(listening.fetches(), 2u);
+    const auto body = listening.fetcher()->body();
+    ASSERT_GT(body.size(), 100'000u);
+    const auto [frequency, peak] = toneOf(decodeWithFFmpeg(body, "wav").samples, 48000);
+    EXPECT_NEAR(frequency, 1000, 50);
+    loop.run(bridge->shutdown());
+}
+
+// The user started something else on the speaker: our stream ends at once, and the speaker,
+// which plays another source now, is not asked for anything but what it plays.
+TEST(BridgeMonitor, AnotherSourceOnTheSpeakerEndsTheStreamAtOnce) {
+    TestLoop loop;
+    StreamFetcher::Behaviour hangsUp;
+    hangsUp.disconnectAfter = 40'000;
+    ListeningSpeaker listening(hangsUp, std::nullopt);
+    auto bridge = Bridge::create(loop, toneEnvironment());
+    std::optional<MainExecutor::TimePoint> ended;
+    auto token = bridge->observe([&] {
+        if (!ended && bridge->status() == "Sonos spielt eine andere Quelle") ended = loop.now();
+    });
+    loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
+    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(loop.runUntil([&] { return bridge->status() == "WAV direkt verbunden"; }, 10s));
+    const auto fetched = [&] { return listening.fetcher() && listening.fetcher()->ended(); };
+    for (int i = 0; i < 200 && !fetched(); ++i)
+        runPaced(loop, 100ms);
+    ASSERT_TRUE(fetched());
+    listening.speaker.setCurrentURI("x-sonos-spotify:spotify%3atrack%3a1");
+    const auto switched = listening.speaker.requests().size();
+    const auto since = loop.now();
+    runPaced(loop, 10s);
+
+    EXPECT_EQ(bridge->status(), "Sonos spielt eine andere Quelle");
+    EXPECT_FALSE(bridge->active());
+    ASSERT_TRUE(ended);
+    EXPECT_LE(*ended - since, 4s) << "promptly, not after the 30 s watchdog";
+    const auto requests = listening.speaker.requests();
+    for (std::size_t i = switched; i < requests.size(); ++i) {
+        EXPECT_TRUE(requests[i].action == "GetMediaInfo" || requests[i].action == "GetTransportInfo")
+            << requests[i].action;
+    }
+    EXPECT_EQ(listening.speaker.state().currentURI, "x-sonos-spotify:spotify%3atrack%3a1");
     loop.run(bridge->shutdown());
 }
 
@@ -274,16 +319,18 @@ TEST(BridgeStreams, GroupMembersMayFetchAndStrangersGetNothing) {
     FakeSpeaker coordinator;
     FakeSpeaker member;
     FakeSpeaker stranger;
-    coordinator.setTopology("<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\" ID=\"RINCON_A:1\">"
-                            "<ZoneGroupMember UUID=\"RINCON_A\" Location=\"" + coordinator.location() +
-                            "\" ZoneName=\"Küche\"/><ZoneGroupMember UUID=\"RINCON_B\" Location=\"" +
-                            member.location() + "\" ZoneName=\"Küche\"/></ZoneGroup></ZoneGroups></ZoneGroupState>");
+    coordinator.setTopology(
+        "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_A\" ID=\"RINCON_A:1\">"
+        "<ZoneGroupMember UUID=\"RINCON_A\" Location=\"" +
+        coordinator.location() + "\" ZoneName=\"Küche\"/><ZoneGroupMember UUID=\"RINCON_B\" Location=\"" +
+        member.location() + "\" ZoneName=\"Küche\"/></ZoneGroup></ZoneGroups></ZoneGroupState>");
     std::mutex mutex;
     std::vector<std::unique_ptr<StreamFetcher>> fetchers;
     coordinator.react("Play", FakeSpeaker::Reaction::normal().changing([&](FakeSpeaker::State& state) {
         std::lock_guard lock(mutex);
         for (const FakeSpeaker* host : {&member, &stranger})
-            fetchers.push_back(std::make_unique<StreamFetcher>(host->address(), state.currentURI, StreamFetcher::Behaviour{}));
+            fetchers.push_back(
+                std::make_unique<StreamFetcher>(host->address(), state.currentURI, StreamFetcher::Behaviour{}));
     }));
     auto bridge = Bridge::create(loop, toneEnvironment());
     loop.run(bridge->start({coordinator.address(), "", freePortText(), 150, false, AudioFormat::wav}));
@@ -325,8 +372,8 @@ TEST(BridgeMonitor, AListenerWithoutAudioIsNeverReportedConnected) {
     });
     loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
-    ASSERT_TRUE(loop.runUntil([&] { return bridge->diagnostics().find("HTTP: 1 aktive Abrufe") != std::string::npos; },
-                              10s))
+    ASSERT_TRUE(
+        loop.runUntil([&] { return bridge->diagnostics().find("HTTP: 1 aktive Abrufe") != std::string::npos; }, 10s))
         << bridge->diagnostics();
     loop.runFor(2s);
     EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden"), statuses.end());
