@@ -55,7 +55,7 @@ class FirstRunTest : public QObject {
 
 private slots:
     void fromTheAssistantToAStream() {
-        ListeningSpeaker kitchen("Küche");
+        ListeningSpeaker kitchen;
         TestApplication application;
         application.launch();
         auto* window = application.delegate().setupWindow();
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(stream.text(), "Stream starten");
         QTest::mouseClick(&stream, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(application.bridge().status() == "WAV direkt verbunden", 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(kitchen.bodySize() > 200'000, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(kitchen.fetcher() && kitchen.fetcher()->bodySize() > 200'000, 20000);
         QCOMPARE(dashboard->header().status().text().text(), "WAV direkt verbunden");
         QCOMPARE(stream.text(), "Stream stoppen");
         QTest::mouseClick(&stream, Qt::LeftButton);
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(stream.text(), "Stream starten");
         QCOMPARE(kitchen.speaker.requests("Stop").size(), std::size_t(1));
 
-        const auto samples = decoded(kitchen.body());
+        const auto samples = decoded(kitchen.fetcher()->body());
         QVERIFY(samples);
         QVERIFY(samples->size() > 2 * 48000);
         const std::vector<std::int16_t> settled(samples->begin() + 9600, samples->end());

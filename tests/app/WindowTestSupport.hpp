@@ -1,11 +1,12 @@
 #pragma once
 
 // What the suites of the windows share: a controller whose speaker search sends nothing (or only
-// to a responder on loopback), a fake speaker that fetches what it is told to play, and finding
-// widgets by what they show. Main (test) thread only.
+// to a responder on loopback), speakers as searches and households describe them, and finding
+// widgets by what they show (the fake speaker that fetches what it plays is ListeningSpeaker).
+// Main (test) thread only.
 
 #include "tests/app/AppTestEnvironment.hpp"
-#include "tests/session/StreamFetcher.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/support/FakeSpeaker.hpp"
 
 #include <QAbstractButton>
@@ -14,7 +15,6 @@
 #include <QtTest>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -32,42 +32,6 @@ inline Bridge::Environment quietEnvironment(ToneCaptureBackend::Settings tone = 
 inline SearchNetwork loopbackSearch(std::uint16_t port) {
     return SearchNetwork{[] { return std::vector<std::string>{"127.0.0.1"}; }, "127.0.0.1", port};
 }
-
-// A fake speaker, alone in its room, that starts fetching whatever it is told to play, as a real
-// one does on Play.
-class ListeningSpeaker {
-public:
-    explicit ListeningSpeaker(const std::string& room = "Küche") {
-        speaker.setTopology(soloTopology(speaker, room));
-        speaker.react("Play", FakeSpeaker::Reaction::normal().changing([this](FakeSpeaker::State& state) {
-            std::lock_guard lock(mutex_);
-            fetchers_.push_back(
-                std::make_unique<StreamFetcher>(speaker.address(), state.currentURI, StreamFetcher::Behaviour{}));
-        }));
-    }
-    ~ListeningSpeaker() {
-        std::lock_guard lock(mutex_);
-        fetchers_.clear();
-    }
-    ListeningSpeaker(const ListeningSpeaker&) = delete;
-    ListeningSpeaker& operator=(const ListeningSpeaker&) = delete;
-
-    // What the latest fetch received so far.
-    std::vector<std::uint8_t> body() {
-        std::lock_guard lock(mutex_);
-        return fetchers_.empty() ? std::vector<std::uint8_t>() : fetchers_.back()->body();
-    }
-    std::size_t bodySize() {
-        std::lock_guard lock(mutex_);
-        return fetchers_.empty() ? 0 : fetchers_.back()->bodySize();
-    }
-
-    FakeSpeaker speaker;
-
-private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<StreamFetcher>> fetchers_;
-};
 
 // A household in which `speaker`, the device `device`, is alone in its group in the room `room`.
 inline std::string roomTopology(const FakeSpeaker& speaker, const std::string& device, const std::string& room) {

@@ -1,8 +1,8 @@
 // Renders the windows offscreen as a user sees them, against fake speakers on loopback: the
 // dashboard with two saved speakers while a stream runs, its empty state, the editor after a
-// successful check, and the three steps of the assistant. The pictures go to the directory
-// named by KELMORA_SCREENSHOTS_DIR (the documentation's: KELMORA_SCREENSHOTS_DIR=$PWD/docs),
-// else to a temporary one; either way each must be a complete picture of its window.
+// successful check, and the three steps of the assistant. Each is checked for what it must show
+// and written into the build directory, or into the folder KELMORA_SCREENSHOT_DIR names
+// (KELMORA_SCREENSHOT_DIR=$PWD/docs refreshes the README's pictures).
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -18,17 +17,16 @@
 using namespace kelmora;
 using namespace kelmora::testing;
 
-class ScreenshotTest : public QObject {
+class WindowScreenshots : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
-        const auto named = qEnvironmentVariable("KELMORA_SCREENSHOTS_DIR");
-        directory_ = named.isEmpty() ? temporary_.path() : named;
+        directory_ = qEnvironmentVariable("KELMORA_SCREENSHOT_DIR", KELMORA_SCREENSHOT_DEFAULT_DIR);
         QVERIFY(QDir().mkpath(directory_));
     }
     void init() {
-        kitchen_.emplace("Küche");
+        kitchen_.emplace();
         living_.emplace();
         living_->setTopology(roomTopology(*living_, "RINCON_1", "Wohnzimmer"));
         responder_.emplace("127.0.0.1", 0, std::vector<std::string>{}, [this](const std::string&) {
@@ -122,7 +120,6 @@ private:
         QVERIFY(picture.save(directory_ + "/" + name));
     }
 
-    QTemporaryDir temporary_;
     QString directory_;
     std::optional<ListeningSpeaker> kitchen_;
     std::optional<FakeSpeaker> living_;
@@ -130,5 +127,5 @@ private:
     std::optional<TestApplication> application_;
 };
 
-KELMORA_QT_TEST_MAIN(ScreenshotTest)
-#include "ScreenshotTest.moc"
+KELMORA_QT_TEST_MAIN(WindowScreenshots)
+#include "WindowScreenshots.moc"
