@@ -1,6 +1,8 @@
 #include "app/BridgeApp.hpp"
 
+#include "app/DashboardView.hpp"
 #include "app/Icons.hpp"
+#include "app/SetupView.hpp"
 
 #include <QCoreApplication>
 
@@ -39,6 +41,8 @@ void BridgeApp::start() {
 
 void BridgeApp::launch() {
     delegate_ = std::make_unique<BridgeAppDelegate>(executor_);
+    delegate_->setDashboardFactory(&DashboardView::create);
+    delegate_->setSetupFactory(&SetupView::create);
     tray_ = std::make_unique<TrayItem>(*delegate_);
     tray_->show();
     delegate_->applicationDidFinishLaunching();

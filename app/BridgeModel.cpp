@@ -72,6 +72,10 @@ void BridgeModel::setRoomName(const std::string& target, const std::string& name
     bridge_->setRoomName(target, name);
 }
 
+std::shared_ptr<SpeakerSearch> BridgeModel::searchSpeakers() {
+    return bridge_->searchSpeakers();
+}
+
 Task<BridgeModel::ConnectionCheck> BridgeModel::connectionCheck(std::shared_ptr<Bridge> bridge, std::string address,
                                                                 std::string override) {
     auto room = co_await bridge->resolve(address);

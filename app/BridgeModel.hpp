@@ -6,6 +6,7 @@
 #include "runtime/Task.hpp"
 #include "session/Bridge.hpp"
 #include "session/ErrorDescription.hpp"
+#include "session/SpeakerSearch.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -87,6 +88,9 @@ public:
     // Throws SonosError when no local address reaches the room.
     std::string localAddress(const std::string& override, const SonosRoom& room) const;
     void setRoomName(const std::string& target, const std::string& name);
+    // A search for the speakers on the network that has begun; its sockets close when the last
+    // holder lets it go.
+    std::shared_ptr<SpeakerSearch> searchSpeakers();
 
     // Runs `task` as a job and calls back on the main thread with its value or the description
     // of its failure, unless the job was cancelled or `context` was destroyed meanwhile. The

@@ -1,0 +1,365 @@
+// The setup assistant in the application, against the real controller, a tone capture and fake
+// speakers: the ways out and what each stores, "Fertig" with trimmed values, reopening on the
+// speaker step, the speaker check and its result box, the self-test's three outcomes, the
+// enabling rules while a stream runs, and closing the window while a check or test runs.
+#include "app/AccessibleMarks.hpp"
+#include "tests/app/QtTestMain.hpp"
+#include "tests/app/TestApplication.hpp"
+#include "tests/session/FreePort.hpp"
+
+#include <QAccessible>
+#include <QDesktopServices>
+#include <QSignalSpy>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace kelmora;
+using namespace kelmora::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+QAccessibleInterface& accessible(const QWidget& widget) {
+    return *QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&widget));
+}
+
+// Stands in for the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+
+public:
+    QList<QUrl> opened;
+};
+
+}  // namespace
+
+class SetupViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { application_.reset(); }
+
+    // Every way out but "Fertig" stores nothing, and on a first run opens no dashboard.
+    void leavingEarlyStoresNothing_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Später einrichten") << "button";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("the window's close button") << "window";
+    }
+    void leavingEarlyStoresNothing() {
+        QFETCH(QString, way);
+        start();
+        auto& setup = view();
+        QCOMPARE(setup.step(), SetupStep::welcome);
+        QCOMPARE(setup.leftButton().text(), "Später einrichten");
+        QCOMPARE(setup.primaryButton().text(), "Einrichten");
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QTest::keyClicks(&setup.speakerStep().addressField(), "127.0.0.3");
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QTest::mouseClick(&setup.audioStep().picker().segment(2), Qt::LeftButton);
+        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QCOMPARE(setup.step(), SetupStep::welcome);
+
+        if (way == "button") QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        if (way == "escape") {
+            QVERIFY(QTest::qWaitForWindowActive(application_->delegate().setupWindow()));
+            QTest::keyClick(application_->delegate().setupWindow(), Qt::Key_Escape);
+        }
+        if (way == "window") application_->delegate().setupWindow()->close();
+        QVERIFY(!application_->delegate().setupWindow());
+        QVERIFY(!application_->delegate().dashboard());
+        auto& settings = application_->settings();
+        QCOMPARE(qText(settings.target()), "");
+        QCOMPARE(settings.audioFormat(), AudioFormat(AudioFormat::wav));
+        QVERIFY(!settings.completedSetup());
+    }
+
+    void fertigStoresTheTrimmedAddressTheFormatAndCompletionAndOpensTheDashboard() {
+        start();
+        auto& setup = view();
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QVERIFY(setup.transition().running());
+        QTRY_VERIFY(!setup.transition().running());
+        QCOMPARE(setup.step(), SetupStep::speaker);
+        QVERIFY(!setup.primaryButton().isEnabled());  // no address yet
+        QTest::keyClicks(&setup.speakerStep().addressField(), " 127.0.0.3 ");
+        QVERIFY(setup.primaryButton().isEnabled());
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QCOMPARE(setup.step(), SetupStep::audio);
+        QCOMPARE(setup.primaryButton().text(), "Fertig");
+
+        auto& picker = setup.audioStep().picker();
+        const QStringList descriptions = {"Unkomprimierter Ton mit geringer Verzögerung.",
+                                          "Experimenteller 24-Bit-Modus. Benötigt libFLAC.",
+                                          "Kompatibler Radiomodus. Benötigt FFmpeg."};
+        for (int segment : {2, 0, 1}) {
+            QTest::mouseClick(&picker.segment(segment), Qt::LeftButton);
+            QCOMPARE(setup.audioStep().descriptionLabel().text(), descriptions.at(segment));
+        }
+        QCOMPARE(application_->settings().audioFormat(), AudioFormat(AudioFormat::wav));  // not before "Fertig"
+
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        auto& settings = application_->settings();
+        QCOMPARE(qText(settings.target()), "127.0.0.3");
+        QCOMPARE(settings.audioFormat(), AudioFormat(AudioFormat::flac));
+        QVERIFY(settings.completedSetup());
+        QVERIFY(!application_->delegate().setupWindow());
+        QVERIFY(application_->dashboard());
+        QCOMPARE(application_->library().speakers().size(), std::size_t(1));
+        QVERIFY(application_->dashboard()->selected());
+    }
+
+    // Reopened from the panel: on the speaker step with the stored address; afterwards the first
+    // step offers "Schließen", which opens the dashboard.
+    void reopenedOnTheSpeakerStep() {
+        start([](Settings& settings) {
+            settings.setCompletedSetup(true);
+            settings.setTarget(" 127.0.0.3");
+            settings.setAudioFormat(AudioFormat::mp3);
+        });
+        application_->delegate().dashboard()->close();
+        application_->delegate().openSetup(true);
+        auto& setup = view();
+        QCOMPARE(setup.step(), SetupStep::speaker);
+        QCOMPARE(setup.speakerStep().addressField().text(), " 127.0.0.3");
+        QCOMPARE(setup.audioStep().picker().currentIndex(), 2);
+        const auto& sidebar = setup.sidebar();
+        QVERIFY(sidebar.row(SetupStep::welcome).isDone());
+        QVERIFY(sidebar.row(SetupStep::speaker).isCurrent());
+        QVERIFY(!sidebar.row(SetupStep::audio).isDone());
+        QVERIFY(accessible(sidebar.row(SetupStep::speaker)).state().selected);
+        QVERIFY(!accessible(sidebar.row(SetupStep::welcome)).state().selected);
+        QCOMPARE(accessible(setup.speakerStep().findChildren<StepIntroduction*>().front()->title()).role(),
+                 QAccessible::Heading);
+
+        application_->delegate().openSetup(false);  // only fronts the window
+        QCOMPARE(&view(), &setup);
+        QCOMPARE(setup.step(), SetupStep::speaker);
+
+        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QCOMPARE(setup.step(), SetupStep::welcome);
+        QVERIFY(accessible(sidebar.row(SetupStep::welcome)).state().selected);
+        QCOMPARE(setup.leftButton().text(), "Schließen");
+        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QVERIFY(!application_->delegate().setupWindow());
+        QVERIFY(application_->dashboard());
+        QCOMPARE(qText(application_->settings().target()), " 127.0.0.3");  // nothing stored
+    }
+
+    void theSpeakerCheckShowsItsOutcome_data() {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");  // the start of it
+        QTest::newRow("reached") << true << ""
+                                 << "Küche erreichbar"
+                                 << "Sonos %1 · PC 127.0.0.1";
+        QTest::newRow("reached from the chosen address") << true << " 127.0.0.1 "
+                                                         << "Küche erreichbar"
+                                                         << "Sonos %1 · PC 127.0.0.1";
+        QTest::newRow("no local address") << true << "pc.local"
+                                          << "Sonos konnte nicht erreicht werden"
+                                          << "Die PC-Adresse muss eine IPv4-Adresse sein.";
+        QTest::newRow("nobody there") << false << ""
+                                      << "Sonos konnte nicht erreicht werden"
+                                      << "GetZoneGroupState auf 127.0.0.2:1400: ";
+    }
+    void theSpeakerCheckShowsItsOutcome() {
+        QFETCH(bool, reachable);
+        QFETCH(QString, source);
+        QFETCH(QString, title);
+        QFETCH(QString, detail);
+        FakeSpeaker speaker;
+        speaker.setTopology(soloTopology(speaker, "Küche"));
+        speaker.react("GetZoneGroupState", FakeSpeaker::Reaction::normal().after(150ms));
+        const auto address = reachable ? qText(speaker.address()) : QString("127.0.0.2");
+        start([&](Settings& settings) { settings.setSource(source.toStdString()); });
+        auto& setup = view();
+        auto& step = setup.speakerStep();
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QTest::keyClicks(&step.addressField(), " " + address + " ");
+        QTest::mouseClick(&step.checkButton(), Qt::LeftButton);
+
+        QVERIFY(step.checkingRow().isVisible());
+        QCOMPARE(step.checkingRow().text().text(), "Sonos wird abgefragt …");
+        QVERIFY(!step.addressField().isEnabled());
+        QVERIFY(!step.checkButton().isEnabled());
+        QVERIFY(!setup.primaryButton().isEnabled());
+        QVERIFY(!setup.leftButton().isEnabled());
+        QTRY_VERIFY(step.result().isVisible());
+        QVERIFY(!step.checkingRow().isVisible());
+        QCOMPARE(step.result().message().title, title);
+        const auto shown = step.result().message().detail;
+        QVERIFY2(shown.startsWith(detail.arg(address)), qPrintable(shown));
+        QCOMPARE(step.result().message().success, title.endsWith("erreichbar"));
+        QVERIFY(setup.primaryButton().isEnabled());
+        QCOMPARE(application_->settings().target(), std::string());  // a check stores nothing
+
+        QTest::keyClick(&step.addressField(), Qt::Key_Space);
+        QVERIFY(!step.result().isVisible());
+    }
+
+    void theSelfTestShowsItsOutcome_data() {
+        QTest::addColumn<float>("level");
+        QTest::addColumn<int>("startStatus");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("sound arrives") << 0.5f << 0 << "Systemaudio empfangen"
+                                       << "44100 Hz" << true;
+        QTest::newRow("silence") << 0.0f << 0 << "Kein Audiosignal empfangen"
+                                 << "Spiele Ton auf deinem PC ab und prüfe, ob er auf der Standardausgabe läuft."
+                                 << false;
+        QTest::newRow("capture refused") << 0.5f << 17 << "Audioaufnahme konnte nicht gestartet werden"
+                                         << "Audioaufnahme starten fehlgeschlagen (Fehler 17)" << false;
+    }
+    void theSelfTestShowsItsOutcome() {
+        QFETCH(float, level);
+        QFETCH(int, startStatus);
+        QFETCH(QString, title);
+        QFETCH(QString, detail);
+        QFETCH(bool, success);
+        ToneCaptureBackend::Settings tone;
+        tone.sampleRate = 44100;
+        tone.level = level;
+        tone.startStatus = startStatus;
+        start([](Settings& settings) { settings.setTarget("127.0.0.3"); }, quietEnvironment(tone));
+        auto& setup = view();
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        auto& step = setup.audioStep();
+        QCOMPARE(step.testButton().text(), "Testton starten");
+        QTest::mouseClick(&step.testButton(), Qt::LeftButton);
+        QVERIFY(step.checkingRow().isVisible());
+        QCOMPARE(step.checkingRow().text().text(), "Audio wird geprüft …");
+        QVERIFY(!step.testButton().isEnabled());
+        QVERIFY(!setup.primaryButton().isEnabled());
+        QVERIFY(!setup.leftButton().isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(step.result().isVisible(), 15000);
+        QCOMPARE(step.result().message().title, title);
+        QVERIFY2(step.result().message().detail.startsWith(detail), qPrintable(step.result().message().detail));
+        QCOMPARE(step.result().message().success, success);
+        QVERIFY(step.testButton().isEnabled());
+        QVERIFY(setup.primaryButton().isEnabled());
+    }
+
+    // "Fertig" and the test wait for the stream to end; "Weiter" does not.
+    void aRunningStreamHoldsFinishingAndTheTestButNotTheSteps() {
+        ListeningSpeaker listening;
+        start([&](Settings& settings) {
+            settings.setCompletedSetup(true);
+            settings.setTarget(listening.speaker.address());
+            settings.setPort(freePortText());
+        });
+        application_->model().start(application_->settings().startRequest());
+        QTRY_VERIFY(application_->bridge().active());
+        application_->delegate().openSetup(true);
+        auto& setup = view();
+        QVERIFY(setup.primaryButton().isEnabled());
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QCOMPARE(setup.step(), SetupStep::audio);
+        QVERIFY(!setup.primaryButton().isEnabled());
+        QVERIFY(!setup.audioStep().testButton().isEnabled());
+        QVERIFY(QTest::qWaitForWindowActive(application_->delegate().setupWindow()));
+        QTest::keyClick(application_->delegate().setupWindow(), Qt::Key_Return);
+        QVERIFY(application_->delegate().setupWindow());
+
+        application_->model().stop();
+        QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
+        QVERIFY(setup.primaryButton().isEnabled());
+        QVERIFY(setup.audioStep().testButton().isEnabled());
+    }
+
+    // Closing ends the running check or test; the next assistant shows no stale result, and the
+    // controller is free again.
+    void closingTheWindowEndsTheRunningCheck_data() {
+        QTest::addColumn<bool>("audio");
+        QTest::newRow("speaker check") << false;
+        QTest::newRow("self-test") << true;
+    }
+    void closingTheWindowEndsTheRunningCheck() {
+        QFETCH(bool, audio);
+        FakeSpeaker speaker;
+        speaker.setTopology(soloTopology(speaker, "Küche"));
+        speaker.react("GetZoneGroupState", FakeSpeaker::Reaction::normal().after(400ms));
+        ToneCaptureBackend::Settings silence;
+        silence.level = 0;
+        start([&](Settings& settings) { settings.setTarget(speaker.address()); }, quietEnvironment(silence));
+        application_->delegate().setupWindow()->close();
+        application_->delegate().openSetup(true);
+        {
+            auto& setup = view();
+            if (audio) {
+                QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+                QTest::mouseClick(&setup.audioStep().testButton(), Qt::LeftButton);
+                QTRY_VERIFY(application_->bridge().busy());
+            } else {
+                QTest::mouseClick(&setup.speakerStep().checkButton(), Qt::LeftButton);
+            }
+            QVERIFY(setup.running());
+            QTest::qWait(100);
+            application_->delegate().setupWindow()->close();
+        }
+        QTRY_VERIFY(!application_->bridge().busy());
+        application_->delegate().openSetup(audio ? false : true);
+        QTest::qWait(600);  // past the speaker's answer
+        auto& again = view();
+        QVERIFY(!again.running());
+        QVERIFY(!again.speakerStep().result().isVisible());
+        QVERIFY(!again.audioStep().result().isVisible());
+        QVERIFY(!application_->delegate().dashboard());
+    }
+
+    // The speakers on the network are looked for only while the speaker step is shown.
+    void theNetworkIsSearchedOnlyOnTheSpeakerStep() {
+        start([](Settings& settings) { settings.setTarget("127.0.0.3"); });
+        auto& setup = view();
+        auto& list = setup.speakerStep().networkList();
+        QVERIFY(!list.search());
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QVERIFY(list.search());
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QVERIFY(!list.search());
+        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QVERIFY(list.search());
+        application_->delegate().setupWindow()->close();
+        QVERIFY(!list.search());
+    }
+
+    void theHelpLinkOpensTheBrowserAtTheHelpArticle() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        start();
+        auto& setup = view();
+        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        auto& link = setup.speakerStep().helpLink();
+        QCOMPARE(link.text(), "Sonos-IP-Adresse finden");
+        QTest::mouseClick(&link, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler("https");
+        QCOMPARE(catcher.opened, QList<QUrl>{SpeakerStep::addressHelp()});
+    }
+
+private:
+    void start(const std::function<void(Settings&)>& prepare = {},
+               Bridge::Environment environment = quietEnvironment()) {
+        application_.emplace(prepare, std::move(environment));
+        application_->launch();
+    }
+    SetupView& view() {
+        auto* setup = application_->setup();
+        if (!setup) qFatal("no setup window");
+        return *setup;
+    }
+
+    std::optional<TestApplication> application_;
+};
+
+KELMORA_QT_TEST_MAIN(SetupViewTest)
+#include "SetupViewTest.moc"
