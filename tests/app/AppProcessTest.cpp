@@ -1,7 +1,7 @@
 // The application as processes: a second launch hands over to the running one and ends, a
 // socket left by a killed run does not stop the next one, and SIGTERM during a stream ends it
 // on the speaker and puts the sound server's routing back, like the quit button.
-#include "tests/app/ListeningSpeaker.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/capture/SoundServerTestSupport.hpp"
 #include "tests/session/FreePort.hpp"
 
@@ -87,7 +87,7 @@ class AppTermination : public SoundServerTest {};
 TEST_P(AppTermination, SigtermDuringAStreamStopsItOnTheSpeakerAndRestoresTheRouting) {
     if (IsSkipped()) return;
     AppHome home;
-    kelmora::testing::ListeningSpeaker listening;
+    kelmora::ListeningSpeaker listening;
     home.writeSettings("target=" + listening.speaker.address() + "\nport=" + freePortText() +
                        "\nmuteLocal=true\ncompletedSetup=true\naudioFormat=wav\n");
     ::setenv("KELMORA_CHILD_STREAM", "1", 1);

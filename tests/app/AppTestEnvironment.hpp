@@ -3,6 +3,7 @@
 // What the application suites build a controller with: a tone capture in place of the sound
 // server, the distribution's ffmpeg, and no test sound. Main (test) thread only.
 
+#include "app/BridgeAppDelegate.hpp"
 #include "app/QSettingsStore.hpp"
 #include "capture/SystemCapture.hpp"
 #include "session/Bridge.hpp"
@@ -10,6 +11,7 @@
 #include "tests/support/FakeSpeaker.hpp"
 
 #include <QString>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -44,5 +46,13 @@ public:
 private:
     QTemporaryDir directory_;
 };
+
+// Shuts the delegate's controller down, so that no stream outlives the test, and waits for it on
+// the Qt loop (at most 20 s); false when it did not finish.
+inline bool shutDown(BridgeAppDelegate& delegate, QObject& context) {
+    bool down = false;
+    delegate.model().shutdown(context, [&] { down = true; });
+    return QTest::qWaitFor([&] { return down; }, 20000);
+}
 
 }  // namespace kelmora::testing

@@ -5,7 +5,7 @@
 #include "app/BridgeView.hpp"
 #include "app/QtMainExecutor.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
-#include "tests/app/ListeningSpeaker.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/session/FreePort.hpp"
 
@@ -23,17 +23,6 @@ using namespace kelmora::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::vector<int> volumesSent(const FakeSpeaker& speaker) {
-    std::vector<int> values;
-    for (const auto& request : speaker.requests("SetGroupVolume")) {
-        const auto begin = request.body.find("<DesiredVolume>");
-        const auto end = request.body.find("</DesiredVolume>");
-        if (begin != std::string::npos && end != std::string::npos)
-            values.push_back(std::stoi(request.body.substr(begin + 15, end - begin - 15)));
-    }
-    return values;
-}
 
 QStringList titlesOf(const QMenu& menu) {
     QStringList titles;
@@ -64,9 +53,7 @@ private slots:
     }
     void cleanup() {
         view_.reset();
-        bool down = false;
-        delegate_->model().shutdown(*this, [&] { down = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(down, 20000);
+        QVERIFY(shutDown(*delegate_, *this));
         delegate_.reset();
         file_.reset();
         executor_.reset();
@@ -172,9 +159,9 @@ private slots:
         for (int value = 30; value <= 45; ++value)
             view.volume().slider().setValue(value);
         QCOMPARE(view.volume().value().text(), "45 %");
-        QTRY_VERIFY(!volumesSent(speaker).empty() && volumesSent(speaker).back() == 45);
+        QTRY_VERIFY(!speaker.groupVolumesSet().empty() && speaker.groupVolumesSet().back() == 45);
         QTest::qWait(400);
-        const auto sent = volumesSent(speaker);
+        const auto sent = speaker.groupVolumesSet();
         QVERIFY2(sent.size() < 16, qPrintable(QString::number(sent.size())));
         QCOMPARE(sent.back(), 45);
         QCOMPARE(qText(speaker.state().groupVolume), "45");

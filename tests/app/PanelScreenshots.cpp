@@ -6,7 +6,7 @@
 #include "app/PanelWindow.hpp"
 #include "app/QtMainExecutor.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
-#include "tests/app/ListeningSpeaker.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/session/FreePort.hpp"
 
@@ -32,9 +32,7 @@ private slots:
     }
     void cleanup() {
         panel_.reset();
-        bool down = false;
-        delegate_->model().shutdown(*this, [&] { down = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(down, 20000);
+        QVERIFY(shutDown(*delegate_, *this));
         delegate_.reset();
         file_.reset();
         executor_.reset();

@@ -8,7 +8,7 @@
 #include "app/QtMainExecutor.hpp"
 #include "app/TrayItem.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
-#include "tests/app/ListeningSpeaker.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/StatusNotifierWatcher.hpp"
 #include "tests/app/TrayDesktop.hpp"
@@ -58,9 +58,7 @@ protected:
     }
     void tearDownDelegate() {
         tray_.reset();
-        bool down = false;
-        delegate_->model().shutdown(*this, [&] { down = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(down, 20000);
+        QVERIFY(shutDown(*delegate_, *this));
         delegate_.reset();
         file_.reset();
         executor_.reset();

@@ -12,18 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The DesiredVolume of every SetGroupVolume the speaker received, in order.
-std::vector<int> volumesSent(const FakeSpeaker& speaker) {
-    std::vector<int> values;
-    for (const auto& request : speaker.requests("SetGroupVolume")) {
-        const auto begin = request.body.find("<DesiredVolume>");
-        const auto end = request.body.find("</DesiredVolume>");
-        if (begin == std::string::npos || end == std::string::npos) continue;
-        values.push_back(std::stoi(request.body.substr(begin + 15, end - begin - 15)));
-    }
-    return values;
-}
-
 void readVolume(BridgeHarness& harness, const std::string& target) {
     harness.loop.run(harness.bridge->readVolume(target));
 }
@@ -44,7 +32,7 @@ TEST(BridgeVolume, QuickDragSendsOnlyTheLastValue) {
     harness.bridge->changeVolume(60, target);
     harness.loop.runFor(1s);
 
-    EXPECT_EQ(volumesSent(harness.speaker), std::vector<int>{60});
+    EXPECT_EQ(harness.speaker.groupVolumesSet(), std::vector<int>{60});
     const auto snapshots = harness.speaker.requests("SnapshotGroupVolume");
     ASSERT_EQ(snapshots.size(), 1u);
     EXPECT_LT(snapshots.front().arrival, harness.speaker.requests("SetGroupVolume").front().arrival);
@@ -69,7 +57,7 @@ TEST(BridgeVolume, LongDragSendsOneRequestPerRoundWithTheNewestValue) {
     for (int round = 1; round <= 13; ++round)
         expected.push_back(20 + 3 * round);  // sent at 150 ms × round
     expected.push_back(60);
-    EXPECT_EQ(volumesSent(harness.speaker), expected);
+    EXPECT_EQ(harness.speaker.groupVolumesSet(), expected);
     EXPECT_EQ(harness.speaker.requests("SnapshotGroupVolume").size(), expected.size());
     EXPECT_EQ(harness.bridge->volume(), 60);
 }
@@ -125,7 +113,7 @@ TEST(BridgeVolume, ReadForATargetWithAWriteOnItsWayKeepsTheUsersValue) {
 
     // Once the writer is done, a read asks the speaker again.
     harness.loop.runFor(1s);
-    EXPECT_EQ(volumesSent(harness.speaker), std::vector<int>{50});
+    EXPECT_EQ(harness.speaker.groupVolumesSet(), std::vector<int>{50});
     harness.speaker.setGroupVolume("52");
     readVolume(harness, target);
     EXPECT_EQ(harness.bridge->volume(), 52);

@@ -26,6 +26,11 @@ StreamFetcher* ListeningSpeaker::fetcher() {
     return fetchers_.empty() ? nullptr : fetchers_.back().get();
 }
 
+std::size_t ListeningSpeaker::fetchedBytes() {
+    auto* newest = fetcher();
+    return newest ? newest->bodySize() : 0;
+}
+
 std::size_t ListeningSpeaker::fetches() {
     std::lock_guard lock(mutex_);
     return fetchers_.size();

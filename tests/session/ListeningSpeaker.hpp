@@ -27,6 +27,8 @@ public:
     // The newest fetch; null before the first Play.
     StreamFetcher* fetcher();
     std::size_t fetches();
+    // What the newest fetch received so far.
+    std::size_t fetchedBytes();
 
     FakeSpeaker speaker;
 

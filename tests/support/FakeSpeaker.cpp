@@ -592,4 +592,15 @@ void FakeSpeaker::clearRequests() {
     server_->locked([&] { server_->requests_.clear(); });
 }
 
+std::vector<int> FakeSpeaker::groupVolumesSet() const {
+    std::vector<int> values;
+    for (const auto& request : requests("SetGroupVolume")) {
+        const auto begin = request.body.find("<DesiredVolume>");
+        const auto end = request.body.find("</DesiredVolume>");
+        if (begin == std::string::npos || end == std::string::npos) continue;
+        values.push_back(std::stoi(request.body.substr(begin + 15, end - begin - 15)));
+    }
+    return values;
+}
+
 }  // namespace kelmora

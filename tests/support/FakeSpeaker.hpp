@@ -118,6 +118,8 @@ public:
 
     std::vector<Request> requests() const;
     std::vector<Request> requests(const std::string& action) const;
+    // The DesiredVolume of every SetGroupVolume received, in order.
+    std::vector<int> groupVolumesSet() const;
     // Waits until at least `count` requests have arrived; false when the time ran out first.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     void clearRequests();
