@@ -60,12 +60,12 @@ sleep 3
 if [ "$PHASE" = all ]; then
     log baseline
     "$P/bench.py" baseline --duration 30 --repeats 3 --out "$OUT" >/dev/null
-    specs=("wav 1" "flac 1" "mp3 1" "flac 8")
+    settings=("wav 1" "flac 1" "mp3 1" "flac 8")
 else
-    specs=("wav 1" "flac 1" "mp3 1")
+    settings=("wav 1" "flac 1" "mp3 1")
 fi
-for spec in "${specs[@]}"; do
-    read -r format clients <<<"$spec"
+for setting in "${settings[@]}"; do
+    read -r format clients <<<"$setting"
     for r in $(seq "$FIRST" "$ROUNDS"); do cpu_round "$format" "$clients"; done
 done
 for r in $(seq "$FIRST" "$ROUNDS"); do
