@@ -3,27 +3,31 @@
 
     measure_pipeline.py cpu --binary build/b1/bench/bench_pipeline --format wav|flac|mp3
                             [--clients 1] [--duration 30] [--warmup 3] [--repeats 3]
-                            [--port 18300] [--no-perf] [--out FILE]
+                            [--port 18300] [--no-perf] [--label kelmora] [--out FILE]
     measure_pipeline.py latency --binary ... --format ... --latency-script PATH/latency.py
-                            [--repeats 3] [--seed 1] [--out FILE]
+                            [--repeats 3] [--seed 1] [--connect-delay 0] [--out FILE]
 
 The sound server is taken from PULSE_SERVER (and XDG_RUNTIME_DIR/HOME) in the environment;
 the daemon's PID, for its share of the CPU, from --daemon-pid-file.
 
 cpu: per repeat the program is started and its URL read from its first output line; N plain
-socket clients GET the URL (Connection: close) and read continuously. After the warm-up the
-counters are read, optionally `perf stat -p` is attached for the window, and after --duration
-seconds the counters are read again. Figures for that window:
+socket clients GET the URL (Connection: close) and read continuously. With --clients 0 nobody
+connects: the window then shows the engine's floor (capture and encoder with no listener), and
+the per-client figures are left out. After the warm-up the counters are read, optionally
+`perf stat -p` is attached for the window, and after --duration seconds the counters are read
+again. Figures for that window:
   cpu_ms_per_s        delta utime+stime (/proc/PID/stat, all threads) of the program and its
                       descendants (the MP3 encoder child), ms per wall second
   schedstat_ms_per_s  the same from the sum of /proc/PID/task/*/schedstat run times
   perf_task_ms_per_s, ctxsw_per_s   from perf stat (task-clock, context-switches)
-  vol_ctxsw_per_s, invol_ctxsw_per_s   from /proc/PID/task/*/status
+  vol_ctxsw_per_s, invol_ctxsw_per_s   from /proc/PID/task/*/status (all threads summed);
+                      vol_ctxsw_per_s_by_thread the voluntary ones by thread name
   vmhwm_mb, vmrss_mb  at the end of the window, summed over the processes
   bytes_per_s         body bytes per second per client (median), chunked framing included
   pulse_daemon_cpu_ms_per_s   the sound server daemon's CPU in the same window
-latency: the program is started, and the latency script is run against its URL; its JSON
-result is stored with this run's labels.
+latency: the program is started, and after --connect-delay seconds the latency script is run
+against its URL; its JSON result is stored with this run's labels (its stream_ahead_s is the
+backlog a late listener is sent at once).
 
 One JSON object per repeat is printed and appended to --out; at the end a median [min-max]
 line per figure goes to stderr.
@@ -67,17 +71,21 @@ def schedstat_ns(pid):
 
 
 def switches(pid):
+    """Voluntary and involuntary switches of all threads, and the voluntary ones by thread name."""
     voluntary = involuntary = 0
+    by_thread = {}
     for tid in tasks(pid):
         try:
+            name = open("/proc/%d/task/%s/comm" % (pid, tid)).read().strip()
             for line in open("/proc/%d/task/%s/status" % (pid, tid)):
                 if line.startswith("voluntary_ctxt_switches:"):
                     voluntary += int(line.split()[1])
+                    by_thread[name] = by_thread.get(name, 0) + int(line.split()[1])
                 elif line.startswith("nonvoluntary_ctxt_switches:"):
                     involuntary += int(line.split()[1])
         except OSError:
             pass
-    return voluntary, involuntary
+    return voluntary, involuntary, by_thread
 
 
 def memory_kb(pid):
@@ -116,14 +124,25 @@ def counters(root):
             hwm, rss = memory_kb(pid)
         except OSError:
             continue
-        voluntary, involuntary = switches(pid)
-        result[pid] = dict(ticks=ticks, sched=schedstat_ns(pid), vol=voluntary, invol=involuntary, hwm=hwm, rss=rss)
+        voluntary, involuntary, by_thread = switches(pid)
+        result[pid] = dict(ticks=ticks, sched=schedstat_ns(pid), vol=voluntary, invol=involuntary, hwm=hwm, rss=rss,
+                           threads=by_thread)
     return result
 
 
 def delta(before, after, key):
     """What the processes alive at the end used since `before`; new ones count from zero."""
     return sum(values[key] - before.get(pid, {}).get(key, 0) for pid, values in after.items())
+
+
+def thread_rates(before, after, window):
+    """Voluntary switches per second by thread name, over the processes alive at the end."""
+    rates = {}
+    for pid, values in after.items():
+        earlier = before.get(pid, {}).get("threads", {})
+        for name, count in values["threads"].items():
+            rates[name] = rates.get(name, 0) + count - earlier.get(name, 0)
+    return {name: round(count / window, 1) for name, count in sorted(rates.items())}
 
 
 class Listener(threading.Thread):
@@ -254,10 +273,11 @@ def measure_cpu(args, repeat, log):
             listener.join(5)
     finally:
         exit_status = pipeline.stop()
-    rates = [(b - a) / window for a, b in zip(bytes_before, bytes_after)]
+    rates = [(b - a) / window for a, b in zip(bytes_before, bytes_after)] or [None]
+    head = listeners[0].head if listeners else None
     per_second = 1000.0 / TICK / window
     return dict(
-        mode="cpu", peer="kelmora", format=args.format, clients=args.clients, repeat=repeat,
+        mode="cpu", peer=args.label, format=args.format, clients=args.clients, repeat=repeat,
         duration_s=round(window, 3), warmup_s=args.warmup, processes=len(after), url=pipeline.url,
         cpu_ms_per_s=round(delta(before, after, "ticks") * per_second, 2),
         schedstat_ms_per_s=round(delta(before, after, "sched") / 1e6 / window, 2),
@@ -265,20 +285,27 @@ def measure_cpu(args, repeat, log):
         ctxsw_per_s=round(perf_result["context-switches"] / window, 1) if "context-switches" in perf_result else None,
         vol_ctxsw_per_s=round(delta(before, after, "vol") / window, 1),
         invol_ctxsw_per_s=round(delta(before, after, "invol") / window, 1),
+        vol_ctxsw_per_s_by_thread=thread_rates(before, after, window),
         vmhwm_mb=round(sum(v["hwm"] for v in after.values()) / 1024, 2),
         vmrss_mb=round(sum(v["rss"] for v in after.values()) / 1024, 2),
         pulse_daemon_cpu_ms_per_s=(round((daemon_after - daemon_before) * per_second, 2)
                                    if daemon_before is not None and daemon_after is not None else None),
-        bytes_per_s=round(statistics.median(rates), 1), bytes_per_s_min=round(min(rates), 1),
-        bytes_per_s_all_clients=round(sum(rates), 1),
+        bytes_per_s=rounded(statistics.median(rates) if listeners else None),
+        bytes_per_s_min=rounded(min(rates) if listeners else None),
+        bytes_per_s_all_clients=round(sum(rates), 1) if listeners else 0.0,
         client_errors=[listener.error for listener in listeners if listener.error],
-        response_head=listeners[0].head.split("\r\n") if listeners[0].head else None,
+        response_head=head.split("\r\n") if head else None,
         exit_status=exit_status, loadavg=open("/proc/loadavg").read().split()[:3])
+
+
+def rounded(value):
+    return round(value, 1) if value is not None else None
 
 
 def measure_latency(args, repeat, log):
     pipeline = Pipeline(args.binary, args.format, args.port, log)
     try:
+        time.sleep(args.connect_delay)
         command = [sys.executable, args.latency_script, pipeline.url, "--format", args.format,
                    "--seed", str(args.seed + repeat)]
         finished = subprocess.run(command, capture_output=True, text=True, timeout=600)
@@ -289,8 +316,8 @@ def measure_latency(args, repeat, log):
             result = dict(error=(finished.stdout + finished.stderr)[-1000:])
     finally:
         exit_status = pipeline.stop()
-    result.update(mode="latency", peer="kelmora", format=args.format, repeat=repeat, exit_status=exit_status,
-                  latency_cmd=" ".join(command[1:]))
+    result.update(mode="latency", peer=args.label, format=args.format, repeat=repeat, exit_status=exit_status,
+                  connect_delay_s=args.connect_delay, latency_cmd=" ".join(command[1:]))
     return result
 
 
@@ -315,13 +342,18 @@ def main():
     parser.add_argument("--pause", type=float, default=2.0, help="seconds between repeats")
     parser.add_argument("--port", type=int, default=18300)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--connect-delay", type=float, default=0.0,
+                        help="latency: seconds between the URL and the client's connect")
     parser.add_argument("--latency-script", help="latency: the click-latency script to run against the URL")
     parser.add_argument("--daemon-pid-file", default="/tmp/perf-exp/run/pulseaudio.pid")
     parser.add_argument("--no-perf", dest="perf", action="store_false")
+    parser.add_argument("--label", default="kelmora", help="the peer name in the JSON lines (e.g. kelmora-before)")
     parser.add_argument("--out")
     args = parser.parse_args()
-    if not (0 < args.duration <= 3600 and 1 <= args.repeats <= 20 and 1 <= args.clients <= 32):
-        raise SystemExit("bounds: 0 < duration <= 3600, 1 <= repeats <= 20, 1 <= clients <= 32")
+    if not (0 < args.duration <= 3600 and 1 <= args.repeats <= 20 and 0 <= args.clients <= 32
+            and 0 <= args.connect_delay <= 60):
+        raise SystemExit("bounds: 0 < duration <= 3600, 1 <= repeats <= 20, 0 <= clients <= 32, "
+                         "0 <= connect delay <= 60")
     if not 1024 <= args.port <= 65535:
         raise SystemExit("port: 1024 to 65535")
     if args.mode == "latency" and not args.latency_script:
