@@ -76,7 +76,7 @@ sigset_t blockStopSignals() {
 
 int stream(const Options& options, const sigset_t& stopSignals) {
     TestLoop loop(TestLoop::ClockKind::Real);
-    SerialQueue queue("Kelmora.stream");
+    SerialQueue queue("Kelmora.stream", SerialQueue::Scheduling::batch);
     const std::optional<std::string> ffmpeg =
         options.format == AudioFormat::mp3 ? std::optional<std::string>(Encoder::locate()) : std::nullopt;
 

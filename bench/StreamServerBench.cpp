@@ -93,7 +93,7 @@ float signal(std::size_t frame, int channel, std::minstd_rand& noise) {
 void streamOneSecondPerIteration(benchmark::State& state, AudioFormat format) {
     const int listeners = static_cast<int>(state.range(0));
     TestLoop loop(TestLoop::ClockKind::Real);
-    SerialQueue queue("Kelmora.stream");
+    SerialQueue queue("Kelmora.stream", SerialQueue::Scheduling::batch);
     const std::uint16_t port = freePort();
     auto server = loop.run(StreamServer::listen(queue, "127.0.0.1", port));
     const std::string url = server->openStream(format, sampleRate, {"127.0.0.2"});

@@ -32,10 +32,15 @@ namespace kelmora {
 // running to release something; they release through their destructors.
 class SerialQueue {
 public:
+    // How the queue's thread competes for the processor. `batch` (SCHED_BATCH, open to every
+    // user) never preempts the thread that woke it: the stream queue, woken by the sound
+    // server's thread on every fragment, then runs once that thread is done instead of
+    // interrupting it, which halves the wake-ups of both.
+    enum class Scheduling { normal, batch };
+
     // `label` names the thread (the kernel keeps the first 15 bytes), for example
-    // "Kelmora.stream". Linux threads have no priority classes for ordinary users, so the
-    // queue's thread runs at normal priority.
-    explicit SerialQueue(const std::string& label);
+    // "Kelmora.stream".
+    explicit SerialQueue(const std::string& label, Scheduling scheduling = Scheduling::normal);
     ~SerialQueue();
 
     SerialQueue(const SerialQueue&) = delete;

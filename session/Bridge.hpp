@@ -196,7 +196,7 @@ private:
     std::optional<VolumeChange> pendingVolume_;
     std::optional<Job> volumeWriter_;
     SonosClient sonos_;
-    SerialQueue streamQueue_{"Kelmora.stream"};
+    SerialQueue streamQueue_{"Kelmora.stream", SerialQueue::Scheduling::batch};
     // Where captures are prepared, started and closed and the test sound is played: the sound
     // server's requests and waits never run on the main thread.
     std::shared_ptr<SerialQueue> captureQueue_ = std::make_shared<SerialQueue>("Kelmora.capture");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <pthread.h>
 
 #include <chrono>
@@ -97,3 +99,11 @@ TEST(SerialQueue, DestructionDiscardsPendingWorkAndReleasesIt) {
 }
 
 }  // namespace
+
+// The stream queue runs as SCHED_BATCH, which any user may choose: the kernel must take it.
+TEST(SerialQueue, ABatchQueueRunsItsThreadUnderTheBatchPolicy) {
+    SerialQueue batch("test.batch", SerialQueue::Scheduling::batch);
+    EXPECT_EQ(batch.sync([] { return sched_getscheduler(0); }), SCHED_BATCH);
+    SerialQueue normal("test.normal");
+    EXPECT_EQ(normal.sync([] { return sched_getscheduler(0); }), SCHED_OTHER);
+}
