@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace kelmora {
 namespace {
@@ -102,6 +103,10 @@ TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhi
     test::pactl({"set-sink-input-volume", std::to_string(test::inputOfClient("kelmora-pinned")), "20000"});
     ASSERT_TRUE(RestoreDatabase::write(pinned, RestoreDatabase::read().at(pinned).device, 20000));
     ASSERT_TRUE(RestoreDatabase::write(added, std::nullopt, 30000));
+    // The session manager keeps its own copy of a stream's settings and saves it a moment later;
+    // the user's change has settled once it reads back after that.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(test::eventually([&] { return RestoreDatabase::read().at(pinned).volume == 20000; }));
     capture.close();
 
     const auto after = RestoreDatabase::read();
