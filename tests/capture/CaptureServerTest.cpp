@@ -92,8 +92,22 @@ TEST_P(CaptureServerTest, MuteLocalTakesTheSoundOffTheSinkUntilClosed) {
 TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhile) {
     const std::string pinned = "sink-input-by-application-name:kelmora-pinned";
     const std::string added = "sink-input-by-application-name:kelmora-added";
+    // PipeWire applies what is written a moment later: every check waits for its answer.
+    const auto holds = [](const std::string& name, const RestoreDatabase::Entry& expected) {
+        return test::eventually([&] {
+            const auto entries = RestoreDatabase::read();
+            const auto found = entries.find(name);
+            return found != entries.end() && found->second == expected;
+        });
+    };
+    const auto deviceOf = [](const std::string& name) {
+        const auto entries = RestoreDatabase::read();
+        const auto found = entries.find(name);
+        return found == entries.end() ? std::nullopt : found->second.device;
+    };
     ASSERT_TRUE(RestoreDatabase::write(pinned, "speakers", 40000));
-    const auto pinnedDevice = RestoreDatabase::read().at(pinned).device;
+    ASSERT_TRUE(test::eventually([&] { return RestoreDatabase::read().contains(pinned); }));
+    const auto pinnedDevice = deviceOf(pinned);
     auto tone = playTone("kelmora-pinned");
     SystemCapture capture(true, 150, false);
     capture.start();
@@ -101,19 +115,17 @@ TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhi
 
     // The user turns the stream down, and a new program's entry appears.
     test::pactl({"set-sink-input-volume", std::to_string(test::inputOfClient("kelmora-pinned")), "20000"});
-    ASSERT_TRUE(RestoreDatabase::write(pinned, RestoreDatabase::read().at(pinned).device, 20000));
+    const auto duringDevice = deviceOf(pinned);
+    ASSERT_TRUE(RestoreDatabase::write(pinned, duringDevice, 20000));
     ASSERT_TRUE(RestoreDatabase::write(added, std::nullopt, 30000));
     // The session manager keeps its own copy of a stream's settings and saves it a moment later;
     // the user's change has settled once it reads back after that.
     std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(test::eventually([&] { return RestoreDatabase::read().at(pinned).volume == 20000; }));
+    ASSERT_TRUE(holds(pinned, {duringDevice, 20000}));
     capture.close();
 
-    const auto after = RestoreDatabase::read();
-    ASSERT_TRUE(after.contains(pinned));
-    EXPECT_EQ(after.at(pinned), (RestoreDatabase::Entry{pinnedDevice, 20000}));
-    ASSERT_TRUE(after.contains(added));
-    EXPECT_EQ(after.at(added), (RestoreDatabase::Entry{std::nullopt, 30000}));
+    EXPECT_TRUE(holds(pinned, {pinnedDevice, 20000})) << "the device given back, the user's volume kept";
+    EXPECT_TRUE(holds(added, {std::nullopt, 30000})) << "the entry made meanwhile stays";
 }
 
 // The repair knows only what the dead redirect wrote: entries that point at its null sink lose
@@ -138,11 +150,13 @@ TEST_P(CaptureServerTest, NextCaptureRepairsTheRedirectOfAKilledOne) {
     EXPECT_EQ(test::defaultSink(), "speakers");
     EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
     EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-pinned") == speakers; }));
-    const auto after = RestoreDatabase::read();
-    for (const auto& [name, entry] : after)
+    EXPECT_TRUE(test::eventually([&] {
+        const auto entries = RestoreDatabase::read();
+        const auto found = entries.find(added);
+        return found != entries.end() && found->second == RestoreDatabase::Entry{std::nullopt, 30000};
+    })) << "the entry made meanwhile stays";
+    for (const auto& [name, entry] : RestoreDatabase::read())
         EXPECT_NE(entry.device, "kelmora_capture") << name;
-    ASSERT_TRUE(after.contains(added));
-    EXPECT_EQ(after.at(added), (RestoreDatabase::Entry{std::nullopt, 30000}));
     capture.start();
     expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
 }
