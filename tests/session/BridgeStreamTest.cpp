@@ -244,8 +244,12 @@ TEST(BridgeMonitor, SpeakerThatHangsUpForGoodEndsTheStream30SecondsAfterTheLastB
 }
 
 // A speaker that drops its fetch and fetches again when asked: the stream goes on, and what it
-// fetches the second time is the tone.
-TEST(BridgeMonitor, SpeakerThatDropsItsFetchIsAskedAgainAndTheStreamGoesOn) {
+// fetches the second time is the tone. One that refuses the Play because it has nothing to play
+// any more is given the stream anew first.
+class BridgeRefetch : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BridgeRefetch, SpeakerThatDropsItsFetchIsAskedAgainAndTheStreamGoesOn) {
+    const bool playRefused = GetParam();
     TestLoop loop;
     StreamFetcher::Behaviour hangsUp;
     hangsUp.disconnectAfter = 40'000;
@@ -257,6 +261,8 @@ TEST(BridgeMonitor, SpeakerThatDropsItsFetchIsAskedAgainAndTheStreamGoesOn) {
     });
     loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
     ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    const auto started = listening.speaker.requests().size();
+    if (playRefused) listening.speaker.reactOnce("Play", FakeSpeaker::Reaction::fault(701));
     runPaced(loop, 20s);
 
     EXPECT_TRUE(bridge->active()) << bridge->status() << "\n" << bridge->diagnostics();
@@ -267,6 +273,14 @@ TEST(BridgeMonitor, SpeakerThatDropsItsFetchIsAskedAgainAndTheStreamGoesOn) {
     at = std::find(at, statuses.end(), "WAV direkt verbunden");
     EXPECT_NE(at, statuses.end()) << ::testing::PrintToString(statuses);
     EXPECT_NE(bridge->diagnostics().find("\nAbruf neu angefordert (Versuch 1 von 3)"), std::string::npos);
+    std::vector<std::string> asked;
+    const auto requests = listening.speaker.requests();
+    for (std::size_t i = started; i < requests.size(); ++i)
+        if (requests[i].action != "GetMediaInfo" && requests[i].action != "GetTransportInfo")
+            asked.push_back(requests[i].action);
+    const std::vector<std::string> expected =
+        playRefused ? std::vector<std::string>{"Play", "SetAVTransportURI", "Play"} : std::vector<std::string>{"Play"};
+    EXPECT_EQ(asked, expected);
     ASSERT_EQ(listening.fetches(), 2u);
     const auto body = listening.fetcher()->body();
     ASSERT_GT(body.size(), 100'000u);
@@ -274,6 +288,11 @@ TEST(BridgeMonitor, SpeakerThatDropsItsFetchIsAskedAgainAndTheStreamGoesOn) {
     EXPECT_NEAR(frequency, 1000, 50);
     loop.run(bridge->shutdown());
 }
+
+INSTANTIATE_TEST_SUITE_P(Play, BridgeRefetch, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "RefusedOnce" : "Accepted";
+                         });
 
 // The user started something else on the speaker: our stream ends at once, and the speaker,
 // which plays another source now, is not asked for anything but what it plays.
