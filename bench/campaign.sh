@@ -13,12 +13,14 @@
 #
 # Everything it starts inherits the affinity it is run with. Environment: PEER (the peer
 # harness folder with pulse.sh, bench.py, latency.py), BEFORE and AFTER (bench_pipeline
-# binaries), OUT (JSON lines), ROUNDS (3), FIRST (1).
+# binaries), AFTER_LABEL (the peer name of AFTER in the JSON lines, kelmora-after), OUT (JSON
+# lines), ROUNDS (3), FIRST (1).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 P=${PEER:?PEER: the peer harness folder}
 BEFORE=${BEFORE:?BEFORE: the older bench_pipeline}
 AFTER=${AFTER:-$HERE/../build/bench/bench/bench_pipeline}
+AFTER_LABEL=${AFTER_LABEL:-kelmora-after}
 OUT=${OUT:-$HERE/results/campaign.jsonl}
 ROUNDS=${ROUNDS:-3}
 FIRST=${FIRST:-1}
@@ -38,7 +40,7 @@ cpu_round() { # cpu_round FORMAT CLIENTS
     log "cpu $f x$n before"
     ours kelmora-before "$BEFORE" 18300 cpu --format "$f" --clients "$n" --duration 30
     log "cpu $f x$n after"
-    ours kelmora-after "$AFTER" 18310 cpu --format "$f" --clients "$n" --duration 30
+    ours "$AFTER_LABEL" "$AFTER" 18310 cpu --format "$f" --clients "$n" --duration 30
 }
 latency_round() { # latency_round FORMAT SEED CONNECT_DELAY
     local f=$1 seed=$2 delay=$3
@@ -49,7 +51,7 @@ latency_round() { # latency_round FORMAT SEED CONNECT_DELAY
     ours kelmora-before "$BEFORE" 18300 latency --format "$f" --seed "$seed" --connect-delay "$delay" \
         --latency-script "$P/latency.py"
     log "latency $f seed $seed delay $delay after"
-    ours kelmora-after "$AFTER" 18310 latency --format "$f" --seed "$seed" --connect-delay "$delay" \
+    ours "$AFTER_LABEL" "$AFTER" 18310 latency --format "$f" --seed "$seed" --connect-delay "$delay" \
         --latency-script "$P/latency.py"
 }
 
@@ -72,7 +74,7 @@ for r in $(seq "$FIRST" "$ROUNDS"); do
     log "floor before"
     ours kelmora-before "$BEFORE" 18300 cpu --format wav --clients 0 --duration 30
     log "floor after"
-    ours kelmora-after "$AFTER" 18310 cpu --format wav --clients 0 --duration 30
+    ours "$AFTER_LABEL" "$AFTER" 18310 cpu --format wav --clients 0 --duration 30
 done
 if [ "$PHASE" = all ]; then
     "$P/pulse.sh" signal-stop
