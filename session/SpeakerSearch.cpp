@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <tuple>
+#include <utility>
 
 namespace kelmora {
 
@@ -116,8 +117,21 @@ Task<void> SpeakerSearch::runSearches(std::weak_ptr<SpeakerSearch> weak, std::ui
     co_await sleepFor(duration - (searchesSent - 1) * searchInterval);
     const auto search = weak.lock();
     if (!search || search->generation_ != generation) co_return;
-    search->end();
+    search->finishSearching();
     search->observers_.notify();
+}
+
+// The search is over; its announcement listener stays. A speaker whose household has not
+// answered by now is left out, and asked again when it announces itself.
+void SpeakerSearch::finishSearching() {
+    searching_ = false;
+    if (searches_) searches_->cancel();
+    searches_.reset();
+    for (auto& [name, job] : std::exchange(asking_, {})) {
+        job.cancel();
+        speakers_.erase(name);
+    }
+    if (sockets_) queue_.async([sockets = sockets_] { sockets->closeSenders(); });
 }
 
 void SpeakerSearch::sighted(std::uint64_t generation, const SpeakerSighting& sighting) {

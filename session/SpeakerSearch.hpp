@@ -26,12 +26,15 @@ class SsdpSockets;
 
 // Finds the speakers on the local network and lists their rooms. It sends an SSDP search for
 // speakers from every interface three times, one second apart, and hears the speakers'
-// announcements meanwhile; every speaker heard is asked for its household's zone groups, and
-// the list shows one row per group, reached through its coordinator. After three seconds the
-// search ends: the sockets close, and what has not resolved by then is left out. No network, or
-// no answer, is an empty list.
+// announcements; every speaker heard is asked for its household's zone groups, and the list
+// shows one row per group, reached through its coordinator. After three seconds the search
+// ends: the sockets that sent it close, and what has not resolved by then is left out. The
+// announcements are still heard after that, so that a speaker switched on or off while the list
+// is shown comes or goes, until the search is stopped or destroyed. No network, or no answer, is
+// an empty list.
 //
-// Bounds: at most 256 answers and announcements are taken per search, each at most 4 KiB.
+// Bounds: at most 256 answers and announcements are taken per search, each at most 4 KiB; then
+// every socket closes.
 //
 // Threads: main thread only (asserted). The sockets live on a queue of the search's own; what
 // they hear is handed to the main thread. The executor must outlive the search. Destroying the
@@ -64,12 +67,13 @@ public:
 
     // Forgets the rooms and searches again.
     void restart();
-    // Ends the search now and keeps the rooms found.
+    // Ends the search and the listening now and keeps the rooms found.
     void stop();
 
 private:
     void begin();
     void end();
+    void finishSearching();
     void sendSearch();
     void sighted(std::uint64_t generation, const SpeakerSighting& sighting);
     void resolved(const std::string& deviceName, std::optional<SonosTopology> household);

@@ -72,12 +72,17 @@ void SsdpSockets::send(const std::string& request) {
     }
 }
 
-void SsdpSockets::close() {
-    closed_ = true;
+void SsdpSockets::closeSenders() {
     for (const auto& sender : senders_) {
         std::error_code ignored;
         sender->socket.close(ignored);
     }
+    senders_.clear();
+}
+
+void SsdpSockets::close() {
+    closed_ = true;
+    closeSenders();
     if (listener_) {
         std::error_code ignored;
         listener_->socket.close(ignored);

@@ -35,6 +35,9 @@ public:
     void open(const std::vector<std::string>& interfaces, const std::string& group, std::uint16_t port);
     // Sends `request` to the group from every interface. Failures are ignored.
     void send(const std::string& request);
+    // Closes the sockets that send the search and hear its answers; the announcement listener
+    // stays. Idempotent.
+    void closeSenders();
     // Closes every socket; pending receives end. Idempotent.
     void close();
 

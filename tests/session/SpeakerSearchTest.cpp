@@ -205,13 +205,16 @@ TEST(SpeakerSearch, ListsRoomsNotBoxes) {
         }
         EXPECT_EQ(silent.requests("GetZoneGroupState").size(), 1u);
         EXPECT_TRUE(oversized.requests().empty());
-        // The search closes its sockets on its queue when it ends.
-        EXPECT_TRUE(soon([&] { return udpSockets() == socketsBefore; })) << udpSockets() << " UDP sockets";
+        // When it ends, the search closes the socket it sent from on its queue; the announcement
+        // listener goes with the search.
+        EXPECT_TRUE(soon([&] { return udpSockets() == socketsBefore + 1; })) << udpSockets() << " UDP sockets";
+        search.reset();
+        EXPECT_EQ(udpSockets(), socketsBefore);
     };
     if (const auto problem = inPrivateNetwork(kNetwork, test)) GTEST_SKIP() << *problem;
 }
 
-TEST(SpeakerSearch, AnnouncementsAddAndRemoveRoomsWhileSearching) {
+TEST(SpeakerSearch, AnnouncementsAddAndRemoveRoomsDuringAndAfterTheSearch) {
     const auto test = [] {
         TestLoop loop(TestLoop::ClockKind::Real);
         FakeSpeaker kitchen;
@@ -230,11 +233,14 @@ TEST(SpeakerSearch, AnnouncementsAddAndRemoveRoomsWhileSearching) {
         };
         ASSERT_TRUE(announceUntil("ssdp:alive", [&] { return search->rooms() == kitchenRoom; }));
         ASSERT_TRUE(announceUntil("ssdp:byebye", [&] { return search->rooms().empty(); }));
-        ASSERT_TRUE(announceUntil("ssdp:alive", [&] { return search->rooms() == kitchenRoom; }));
         EXPECT_TRUE(search->searching());
+        // The list stays open after the search: the speaker is switched on again.
+        ASSERT_TRUE(waitFor(
+            loop, [&] { return !search->searching(); }, 10s));
+        ASSERT_TRUE(announceUntil("ssdp:alive", [&] { return search->rooms() == kitchenRoom; }));
         EXPECT_EQ(kitchen.requests("GetZoneGroupState").size(), 1u);  // its household was known
 
-        // Destroyed in the middle of a search, it has closed its sockets when it is gone.
+        // Destroyed while it listens, it has closed its sockets when it is gone.
         EXPECT_GT(udpSockets(), socketsBefore);
         search.reset();
         EXPECT_EQ(udpSockets(), socketsBefore);
