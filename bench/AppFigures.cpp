@@ -20,10 +20,10 @@
 #include "app/TerminationSignals.hpp"
 #include "platform/PipeSignal.hpp"
 #include "session/Bridge.hpp"
-#include "tests/app/ListeningSpeaker.hpp"
 #include "tests/app/StatusNotifierWatcher.hpp"
 #include "tests/app/TrayDesktop.hpp"
 #include "tests/session/FreePort.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
