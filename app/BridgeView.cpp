@@ -1,6 +1,7 @@
 #include "app/BridgeView.hpp"
 
 #include "app/Accent.hpp"
+#include "app/AccessibleMarks.hpp"
 #include "app/Icons.hpp"
 #include "app/Typography.hpp"
 
@@ -97,6 +98,7 @@ void BridgeView::buildHeader() {
 
     appIcon_.setPixmap(Icons::application().pixmap(QSize(51, 51), devicePixelRatioF()));
     appIcon_.setFixedSize(51, 51);
+    AccessibleMarks::markDecoration(appIcon_);
     header_.content().addWidget(&appIcon_, 0, Qt::AlignVCenter);
 
     titleColumn_.setSpacing(5);
@@ -115,6 +117,7 @@ void BridgeView::buildOutputCard() {
     speakerIcon_.setPixmap(Icons::symbol("hifispeaker", accentColor()).pixmap(QSize(17, 17), devicePixelRatioF()));
     speakerIcon_.setFixedSize(29, 29);
     speakerIcon_.setAlignment(Qt::AlignCenter);
+    AccessibleMarks::markDecoration(speakerIcon_);
     speakerRow_.addWidget(&speakerIcon_);
 
     speakerText_.setSpacing(2);

@@ -1,5 +1,6 @@
 #include "app/StatusLine.hpp"
 
+#include "app/AccessibleMarks.hpp"
 #include "app/Typography.hpp"
 
 #include <QPainter>
@@ -34,6 +35,7 @@ StatusLine::StatusLine(BridgeModel& model, Style style, QWidget* parent)
     row_.setSpacing(style_.spacing);
     row_.addWidget(&progress_, 0, Qt::AlignVCenter);
     row_.addWidget(&dot_, 0, Qt::AlignVCenter);
+    AccessibleMarks::markDecoration(dot_);
     row_.addWidget(&text_, 1, Qt::AlignVCenter);
     setLayout(&row_);
 

@@ -1,5 +1,6 @@
 #include "app/VolumeRow.hpp"
 
+#include "app/AccessibleMarks.hpp"
 #include "app/Icons.hpp"
 #include "app/Typography.hpp"
 #include "protocol/SonosClient.hpp"
@@ -28,6 +29,7 @@ VolumeRow::VolumeRow(BridgeModel& model, Settings& settings, Variant variant, QW
                         .pixmap(panel ? 12 : 14, panel ? 12 : 14));
     icon_.setFixedWidth(20);
     icon_.setAlignment(Qt::AlignCenter);
+    AccessibleMarks::markDecoration(icon_);
     row_.addWidget(&icon_);
     caption_.setText("Lautstärke");
     caption_.setFixedWidth(110 - 20 - row_.spacing());

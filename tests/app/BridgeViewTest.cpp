@@ -5,10 +5,11 @@
 #include "app/BridgeView.hpp"
 #include "app/QtMainExecutor.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
-#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/session/FreePort.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTcpServer>
@@ -88,6 +89,27 @@ private slots:
         view.advanced().setExpanded(true);
         view.openSetupButton().click();
         QCOMPARE(setups_, std::vector<bool>{false});
+    }
+
+    // A screen reader skips the pictures and the status dot, and reads every text.
+    void theDecorationsAreHiddenFromScreenReaders() {
+        auto& view = show();
+        const auto hidden = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->state().invisible;
+        };
+        int pictures = 0;
+        for (auto* label : view.findChildren<QLabel*>()) {
+            if (!label->isVisible()) continue;  // hidden widgets are invisible to everyone
+            const bool picture = !label->pixmap().isNull();
+            pictures += picture ? 1 : 0;
+            QCOMPARE(hidden(label), picture);
+        }
+        QCOMPARE(pictures, 3);  // the application icon, the speaker and the volume symbol
+        QVERIFY(view.status().dotColour().isValid());
+        int marked = 0;
+        for (auto* child : view.status().findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            marked += child->isVisible() && hidden(child) ? 1 : 0;
+        QCOMPARE(marked, 1);  // the dot
     }
 
     void aTargetWithBlanksIsShownAndUsedTrimmedButStoredAsTyped() {
