@@ -92,13 +92,16 @@ TEST_P(CaptureServerTest, MuteLocalTakesTheSoundOffTheSinkUntilClosed) {
 TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhile) {
     const std::string pinned = "sink-input-by-application-name:kelmora-pinned";
     const std::string added = "sink-input-by-application-name:kelmora-added";
-    // PipeWire applies what is written a moment later: every check waits for its answer.
+    // PipeWire applies what is written a moment later, and later still on a busy machine: every
+    // check waits for its answer.
     const auto holds = [](const std::string& name, const RestoreDatabase::Entry& expected) {
-        return test::eventually([&] {
-            const auto entries = RestoreDatabase::read();
-            const auto found = entries.find(name);
-            return found != entries.end() && found->second == expected;
-        });
+        return test::eventually(
+            [&] {
+                const auto entries = RestoreDatabase::read();
+                const auto found = entries.find(name);
+                return found != entries.end() && found->second == expected;
+            },
+            10s);
     };
     const auto deviceOf = [](const std::string& name) {
         const auto entries = RestoreDatabase::read();
@@ -106,7 +109,7 @@ TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhi
         return found == entries.end() ? std::nullopt : found->second.device;
     };
     ASSERT_TRUE(RestoreDatabase::write(pinned, "speakers", 40000));
-    ASSERT_TRUE(test::eventually([&] { return RestoreDatabase::read().contains(pinned); }));
+    ASSERT_TRUE(test::eventually([&] { return RestoreDatabase::read().contains(pinned); }, 10s));
     const auto pinnedDevice = deviceOf(pinned);
     auto tone = playTone("kelmora-pinned");
     SystemCapture capture(true, 150, false);
@@ -131,10 +134,18 @@ TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhi
 // The repair knows only what the dead redirect wrote: entries that point at its null sink lose
 // that device again; everything else in the database stays.
 TEST_P(CaptureServerTest, NextCaptureRepairsTheRedirectOfAKilledOne) {
-    const std::string pinned = "sink-input-by-application-name:kelmora-pinned";
+    // A name of its own: the session manager of PipeWire remembers the volume another test gave
+    // a stream of the same name, and would give it to this one.
+    const std::string pinned = "sink-input-by-application-name:kelmora-held";
     const std::string added = "sink-input-by-application-name:kelmora-added";
     ASSERT_TRUE(RestoreDatabase::write(pinned, "speakers", 65536));  // full volume: the tone is measured
-    auto tone = playTone("kelmora-pinned");
+    // PipeWire applies what is written a moment later: the tone starts once the entry reads back.
+    ASSERT_TRUE(test::eventually([&] {
+        const auto entries = RestoreDatabase::read();
+        const auto found = entries.find(pinned);
+        return found != entries.end() && found->second.volume == 65536;
+    }));
+    auto tone = playTone("kelmora-held");
     const long speakers = test::sinkIndex("speakers");
     Child holder({KELMORA_CAPTURE_HOLDER}, true);
     const std::string said =
@@ -144,12 +155,12 @@ TEST_P(CaptureServerTest, NextCaptureRepairsTheRedirectOfAKilledOne) {
     holder.kill(SIGKILL);
     holder.wait();
     ASSERT_EQ(test::defaultSink(), "kelmora_capture") << "a killed capture leaves its redirect behind";
-    ASSERT_NE(test::sinkOfClient("kelmora-pinned"), speakers);
+    ASSERT_NE(test::sinkOfClient("kelmora-held"), speakers);
 
     SystemCapture capture(false, 150, false);
     EXPECT_EQ(test::defaultSink(), "speakers");
     EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
-    EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-pinned") == speakers; }));
+    EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-held") == speakers; }));
     EXPECT_TRUE(test::eventually([&] {
         const auto entries = RestoreDatabase::read();
         const auto found = entries.find(added);
