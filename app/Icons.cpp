@@ -16,7 +16,7 @@ struct Symbol {
     const char* themeName;  // empty: no theme icon fits
 };
 
-// Names of the freedesktop icon naming specification where one fits.
+// Icon names of the freedesktop naming convention where one fits.
 constexpr std::array symbols{
     Symbol{"hifispeaker", "audio-speakers"},
     Symbol{"hifispeaker.2", "audio-speakers"},
