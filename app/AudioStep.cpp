@@ -21,7 +21,8 @@ AudioStep::AudioStep(BridgeModel& model, AudioFormat format)
       test_("Testton starten"),
       checking_("Audio wird geprüft …"),
       formatTitle_("Streamformat"),
-      picker_("Streamformat") {
+      picker_("Streamformat"),
+      startAtLogin_(StartAtLoginSwitch::Mode::onApply) {
     test_.setIcon(Icons::symbol("play.circle"));
     testRow_.setContentsMargins(0, 0, 0, 0);
     testRow_.setSpacing(12);
@@ -36,6 +37,8 @@ AudioStep::AudioStep(BridgeModel& model, AudioFormat format)
     for (const auto each : formats)
         labels.append(QString::fromStdString(AudioFormat(each).label()));
     picker_.setSegments(labels);
+    loginDivider_.setFrameShape(QFrame::HLine);
+    loginDivider_.setFrameShadow(QFrame::Sunken);
     description_.setWordWrap(true);
     setSecondaryText(description_);
 
@@ -48,6 +51,8 @@ AudioStep::AudioStep(BridgeModel& model, AudioFormat format)
     column_.addWidget(&formatTitle_);
     column_.addWidget(&picker_);
     column_.addWidget(&description_);
+    column_.addWidget(&loginDivider_);
+    column_.addWidget(&startAtLogin_);
     setLayout(&column_);
 
     connect(&test_, &QPushButton::clicked, this, &AudioStep::test);

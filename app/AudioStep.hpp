@@ -4,6 +4,7 @@
 #include "app/CheckingRow.hpp"
 #include "app/ResultBox.hpp"
 #include "app/SegmentedPicker.hpp"
+#include "app/StartAtLoginSwitch.hpp"
 #include "app/StepIntroduction.hpp"
 #include "protocol/AudioFormat.hpp"
 #include "runtime/Job.hpp"
@@ -21,7 +22,7 @@
 namespace kelmora {
 
 // The assistant's audio step: the self-test of the system-audio capture and the choice of the
-// stream format, which stays here until the assistant is finished. Main thread only.
+// stream format and whether to start at login, which stay here until the assistant is finished. Main thread only.
 class AudioStep final : public QWidget {
     Q_OBJECT
 
@@ -44,6 +45,7 @@ public:
     const ResultBox& result() const { return result_; }
     SegmentedPicker& picker() { return picker_; }
     const QLabel& descriptionLabel() const { return description_; }
+    StartAtLoginSwitch& startAtLogin() { return startAtLogin_; }
 
 signals:
     // The running test, its result or the format changed.
@@ -67,6 +69,8 @@ private:
     QLabel formatTitle_;
     SegmentedPicker picker_;
     QLabel description_;
+    QFrame loginDivider_;
+    StartAtLoginSwitch startAtLogin_;
     std::optional<Job> operation_;
 };
 

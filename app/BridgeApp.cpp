@@ -3,6 +3,7 @@
 #include "app/DashboardView.hpp"
 #include "app/Icons.hpp"
 #include "app/SetupView.hpp"
+#include "app/integration/AutostartEntry.hpp"
 
 #include <QCoreApplication>
 
@@ -18,7 +19,11 @@ void BridgeApp::configure(QApplication& application) {
     static_cast<void>(application);
 }
 
-BridgeApp::BridgeApp() {
+BridgeApp::Launch BridgeApp::launchOf(const QStringList& arguments) {
+    return arguments.mid(1).contains(QString::fromLatin1(AutostartEntry::argument)) ? Launch::atLogin : Launch::byUser;
+}
+
+BridgeApp::BridgeApp(Launch launch) : launch_(launch) {
     connect(&signals_, &TerminationSignals::received, this, &BridgeApp::terminate);
     connect(&instance_, &SingleInstance::primary, this, &BridgeApp::launch);
     connect(&instance_, &SingleInstance::handedOver, this, [] { QCoreApplication::exit(0); });
@@ -29,8 +34,9 @@ BridgeApp::BridgeApp() {
     });
 }
 
-// The tray item and the windows go before the delegate whose models they show.
+// The media player, the tray item and the windows go before the delegate whose models they show.
 BridgeApp::~BridgeApp() {
+    mediaPlayer_.reset();
     tray_.reset();
     delegate_.reset();
 }
@@ -45,7 +51,11 @@ void BridgeApp::launch() {
     delegate_->setSetupFactory(&SetupView::create);
     tray_ = std::make_unique<TrayItem>(*delegate_);
     tray_->show();
-    delegate_->applicationDidFinishLaunching();
+    mediaPlayer_ = std::make_unique<MediaPlayer>(
+        delegate_->model(), delegate_->settings(),
+        MediaPlayer::Actions{[this] { delegate_->applicationShouldHandleReopen(); }, [this] { delegate_->quit(); }});
+    mediaPlayer_->publish();
+    delegate_->applicationDidFinishLaunching(launch_ == Launch::byUser);
     emit launched();
 }
 

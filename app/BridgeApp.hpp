@@ -5,17 +5,20 @@
 #include "app/SingleInstance.hpp"
 #include "app/TerminationSignals.hpp"
 #include "app/TrayItem.hpp"
+#include "app/integration/MediaPlayer.hpp"
 
 #include <QApplication>
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
 namespace kelmora {
 
 // The application: one per user. A launch while another instance runs hands over to it (which
-// treats it as a reopening) and ends. Otherwise it creates the delegate and the tray item and
-// finishes launching. It ends only through the delegate's quit(): the panel's quit button, a
+// treats it as a reopening) and ends. Otherwise it creates the delegate, the tray item and the
+// media player on the session bus, and finishes launching; started at login it opens no window
+// but the panel where there is no tray. It ends only through the delegate's quit(): the panel's quit button, a
 // closed panel window where there is no tray, or a termination signal (SIGTERM, SIGINT,
 // SIGHUP), each of which first shuts the controller down. Main thread only.
 class BridgeApp : public QObject {
@@ -25,7 +28,11 @@ public:
     // Names, icon and quit rule of the QApplication; call once, right after creating it.
     static void configure(QApplication& application);
 
-    BridgeApp();
+    enum class Launch { byUser, atLogin };
+    // How the program was started, from its arguments.
+    static Launch launchOf(const QStringList& arguments);
+
+    explicit BridgeApp(Launch launch = Launch::byUser);
     ~BridgeApp() override;
 
     // Looks for a running instance; the rest follows in the event loop.
@@ -34,6 +41,7 @@ public:
     // Present once launched.
     BridgeAppDelegate* delegate() const { return delegate_.get(); }
     TrayItem* tray() const { return tray_.get(); }
+    MediaPlayer* mediaPlayer() const { return mediaPlayer_.get(); }
 
 signals:
     // The tray item (or the panel window) is shown and the first window is open.
@@ -45,11 +53,13 @@ private:
     void launch();
     void terminate(int signal);
 
+    Launch launch_;
     TerminationSignals signals_;
     SingleInstance instance_;
     QtMainExecutor executor_;
     std::unique_ptr<BridgeAppDelegate> delegate_;
     std::unique_ptr<TrayItem> tray_;
+    std::unique_ptr<MediaPlayer> mediaPlayer_;
 };
 
 }  // namespace kelmora

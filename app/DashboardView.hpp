@@ -11,6 +11,7 @@
 #include "app/Settings.hpp"
 #include "app/SpeakerEditor.hpp"
 #include "app/SpeakerLibrary.hpp"
+#include "app/StartAtLoginSwitch.hpp"
 #include "app/VolumeReading.hpp"
 #include "app/VolumeRow.hpp"
 
@@ -31,7 +32,8 @@ namespace kelmora {
 
 // The dashboard, the content of the dashboard window: the saved speakers in a sidebar and, for
 // the selected one, its header with the status and the stream button, the playback controls
-// (group volume, stream format) and the diagnostics. Speakers are added and edited in the
+// (group volume, stream format) and the diagnostics, and below them the switch for starting at
+// login. Speakers are added and edited in the
 // editor sheet and removed after a confirmation. The selection is the stored target, so it
 // follows the panel and the assistant; while a stream runs nothing here changes the target or
 // the list of speakers.
@@ -62,6 +64,7 @@ public:
     FormatPicker& format() { return format_; }
     DisclosureSection& diagnosticsSection() { return diagnosticsSection_; }
     DiagnosticsBody& diagnostics() { return diagnostics_; }
+    StartAtLoginSwitch& startAtLogin() { return startAtLogin_; }
     // The open editor sheet, if any.
     SpeakerEditor* editor() const { return editor_.get(); }
     QMessageBox& removalAlert() { return removal_; }
@@ -104,6 +107,7 @@ private:
     QVBoxLayout diagnosticsColumn_;
     DisclosureSection diagnosticsSection_;
     DiagnosticsBody diagnostics_;
+    StartAtLoginSwitch startAtLogin_;
 
     std::unique_ptr<SpeakerEditor> editor_;
     QMessageBox removal_;

@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     kelmora::BridgeApp::configure(application);
-    kelmora::BridgeApp app;
+    kelmora::BridgeApp app(kelmora::BridgeApp::launchOf(QCoreApplication::arguments()));
     app.start();
     return QApplication::exec();
 }

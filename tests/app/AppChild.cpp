@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     kelmora::ignoreBrokenPipeSignal();
     QApplication application(argc, argv);
     kelmora::BridgeApp::configure(application);
-    kelmora::BridgeApp app;
+    kelmora::BridgeApp app(kelmora::BridgeApp::launchOf(QCoreApplication::arguments()));
     const bool stream = qgetenv("KELMORA_CHILD_STREAM") == "1";
     bool streaming = false;
     QObject::connect(&app, &kelmora::BridgeApp::launched, &app, [&] {
