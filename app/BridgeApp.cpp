@@ -51,10 +51,13 @@ void BridgeApp::launch() {
     delegate_->setSetupFactory(&SetupView::create);
     tray_ = std::make_unique<TrayItem>(*delegate_);
     tray_->show();
-    mediaPlayer_ = std::make_unique<MediaPlayer>(
-        delegate_->model(), delegate_->settings(),
-        MediaPlayer::Actions{[this] { delegate_->applicationShouldHandleReopen(); }, [this] { delegate_->quit(); }});
-    mediaPlayer_->publish();
+    if (delegate_->settings().mediaControls()) {
+        mediaPlayer_ =
+            std::make_unique<MediaPlayer>(delegate_->model(), delegate_->settings(),
+                                          MediaPlayer::Actions{[this] { delegate_->applicationShouldHandleReopen(); },
+                                                               [this] { delegate_->quit(); }});
+        mediaPlayer_->publish();
+    }
     delegate_->applicationDidFinishLaunching(launch_ == Launch::byUser);
     emit launched();
 }

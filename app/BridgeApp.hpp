@@ -17,10 +17,11 @@ namespace kelmora {
 
 // The application: one per user. A launch while another instance runs hands over to it (which
 // treats it as a reopening) and ends. Otherwise it creates the delegate, the tray item and the
-// media player on the session bus, and finishes launching; started at login it opens no window
-// but the panel where there is no tray. It ends only through the delegate's quit(): the panel's quit button, a
-// closed panel window where there is no tray, or a termination signal (SIGTERM, SIGINT,
-// SIGHUP), each of which first shuts the controller down. Main thread only.
+// media player on the session bus (unless the settings turn it off), and finishes launching;
+// started at login it opens no window but the panel where there is no tray. It ends only
+// through the delegate's quit(): the panel's quit button, a closed panel window where there is
+// no tray, or a termination signal (SIGTERM, SIGINT, SIGHUP), each of which first shuts the
+// controller down. Main thread only.
 class BridgeApp : public QObject {
     Q_OBJECT
 
@@ -41,6 +42,7 @@ public:
     // Present once launched.
     BridgeAppDelegate* delegate() const { return delegate_.get(); }
     TrayItem* tray() const { return tray_.get(); }
+    // Null where the settings turn the media controls off.
     MediaPlayer* mediaPlayer() const { return mediaPlayer_.get(); }
 
 signals:

@@ -1,7 +1,9 @@
 // The application as processes: a second launch hands over to the running one and ends, a
 // socket left by a killed run does not stop the next one, a start at login opens no window but
-// the panel (there is no tray here), and SIGTERM during a stream ends it on the speaker and puts
+// the panel (there is no tray here), the media player appears on the session bus unless the
+// settings turn it off, and SIGTERM during a stream ends it on the speaker and puts
 // the sound server's routing back, like the quit button.
+#include "tests/app/PrivateSessionBus.hpp"
 #include "tests/capture/SoundServerTestSupport.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/ListeningSpeaker.hpp"
@@ -59,7 +61,35 @@ bool endedCleanly(Child& child) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The media players on the session bus, as playerctl lists them.
+std::string players() {
+    Child playerctl({"playerctl", "--list-all"}, true);
+    auto listed = playerctl.readOutput([](const std::string&) { return false; }, 10s);
+    playerctl.wait();
+    return listed;
+}
+
 }  // namespace
+
+TEST(AppProcess, TheMediaPlayerIsOnTheSessionBusUnlessTheSettingsTurnItOff) {
+    if (::system("command -v playerctl > /dev/null") != 0) GTEST_SKIP() << "playerctl is not installed";
+    AppHome home;
+    kelmora::testing::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.ready()) << bus.problem();
+    ::setenv("PULSE_SERVER", ("unix:" + home.runtime() + "/no-sound-server").c_str(), 1);
+    for (const bool on : {true, false}) {
+        home.writeSettings(on ? "completedSetup=true\n" : "completedSetup=true\nmediaControls=false\n");
+        Child app({KELMORA_APP_CHILD}, true);
+        ASSERT_TRUE(says(app, "launched"));
+        if (on) {
+            EXPECT_TRUE(eventually([] { return players() == "kelmora\n"; }, 10s)) << players();
+        } else {
+            EXPECT_EQ(players(), "");
+        }
+        app.kill(SIGTERM);
+        EXPECT_TRUE(endedCleanly(app));
+    }
+}
 
 TEST(AppProcess, ASecondLaunchHandsOverToTheRunningOneAndEnds) {
     AppHome home;
