@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/BridgeModel.hpp"
-#include "app/Settings.hpp"
-#include "app/VolumeReading.hpp"
+#include "app/state/BridgeModel.hpp"
+#include "app/state/Settings.hpp"
+#include "app/state/VolumeReading.hpp"
 #include "app/integration/MediaPlayerControls.hpp"
 #include "app/integration/MediaPlayerRoot.hpp"
 

@@ -118,7 +118,7 @@ private slots:
         app_.emplace([](Settings& settings) { settings.setCompletedSetup(true); }, quietEnvironment());
         player_.emplace(
             app_->model(), app_->settings(),
-            MediaPlayer::Actions{[this] { app_->delegate().applicationShouldHandleReopen(); }, [this] { ++quits_; }});
+            MediaPlayer::Actions{[this] { app_->lifecycle().reopen(); }, [this] { ++quits_; }});
         QVERIFY(player_->publish());
         desktop_.emplace();
         QTRY_VERIFY(desktop_->playerOnTheBus());
@@ -138,10 +138,10 @@ private slots:
         QCOMPARE(root.value("CanQuit"), true);
         QCOMPARE(root.value("HasTrackList"), false);
 
-        QVERIFY(!app_->delegate().dashboard());
+        QVERIFY(!app_->lifecycle().dashboard());
         desktop_->call(rootInterface, "Raise");
-        QVERIFY(app_->delegate().dashboard());
-        QVERIFY(app_->delegate().dashboard()->isVisible());
+        QVERIFY(app_->lifecycle().dashboard());
+        QVERIFY(app_->lifecycle().dashboard()->isVisible());
         desktop_->call(rootInterface, "Quit");
         QCOMPARE(quits_, 1);
 
