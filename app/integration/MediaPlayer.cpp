@@ -1,7 +1,5 @@
 #include "app/integration/MediaPlayer.hpp"
 
-#include "protocol/SonosClient.hpp"
-
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -87,8 +85,7 @@ void MediaPlayer::nameRefused(const QDBusError& error) {
 }
 
 void MediaPlayer::play() {
-    const auto& bridge = model_.bridge();
-    if (bridge.active() || bridge.busy() || !canPlay()) return;
+    if (!model_.canStart(settings_.trimmedTarget())) return;
     model_.start(settings_.startRequest());
 }
 
@@ -122,7 +119,7 @@ void MediaPlayer::quit() {
 }
 
 bool MediaPlayer::canPlay() const {
-    return SonosClient::isIPv4(settings_.trimmedTarget());
+    return BridgeModel::isSpeakerAddress(settings_.trimmedTarget());
 }
 
 QVariantMap MediaPlayer::metadata() const {
