@@ -267,15 +267,15 @@ private slots:
         build(std::move(environment));
 
         auto& editor = open();
-        auto& list = editor.networkList();
+        auto& list = part<NetworkSpeakerList>(editor, "networkList");
         QTRY_COMPARE(list.rows().size(), std::size_t(2));
         QCOMPARE(list.rows()[0]->accessibleName(), "Bad, 1 Lautsprecher · mit Büro");
         QCOMPARE(list.rows()[1]->accessibleName(), "Büro, 1 Lautsprecher · mit Bad");
         QTest::mouseClick(const_cast<NetworkSpeakerRow*>(list.rows()[0]), Qt::LeftButton);
-        QCOMPARE(editor.addressField().text(), qText(bath.address()));
-        QTest::mouseClick(&editor.checkButton(), Qt::LeftButton);
-        QTRY_VERIFY(editor.feedback().isVisible());
-        QCOMPARE(editor.feedback().text(), "Büro erreichbar · " + qText(office.address()));
+        QCOMPARE(part<QLineEdit>(editor, "addressField").text(), qText(bath.address()));
+        QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
+        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
+        QCOMPARE(part<QLabel>(editor, "feedback").text(), "Büro erreichbar · " + qText(office.address()));
     }
 
 private:
