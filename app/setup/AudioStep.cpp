@@ -18,6 +18,12 @@ AudioStep::AudioStep(BridgeModel& model, AudioFormat format)
       formatTitle_("Streamformat"),
       picker_("Streamformat"),
       startAtLogin_(StartAtLoginSwitch::Mode::onApply) {
+    test_.setObjectName("testButton");
+    checking_.setObjectName("checking");
+    result_.setObjectName("result");
+    picker_.setObjectName("formatPicker");
+    description_.setObjectName("formatDescription");
+    startAtLogin_.setObjectName("startAtLogin");
     test_.setIcon(Icons::symbol("play-circle"));
     testRow_.setContentsMargins(0, 0, 0, 0);
     testRow_.setSpacing(12);

@@ -36,13 +36,13 @@ public:
     // Ends a running test; it leaves no result.
     void cancel();
 
-    QPushButton& testButton() { return test_; }
-    const CheckingRow& checkingRow() const { return checking_; }
-    // Shown while there is a result.
-    const ResultBox& result() const { return result_; }
-    SegmentedPicker& picker() { return picker_; }
-    const QLabel& descriptionLabel() const { return description_; }
-    StartAtLoginSwitch& startAtLogin() { return startAtLogin_; }
+    // Gives the test button the keyboard focus.
+    void focusTest() { test_.setFocus(); }
+    // Writes or removes the autostart entry as chosen here, if a choice was made.
+    void storeStartAtLogin() { startAtLogin_.apply(); }
+
+    // Its parts: "testButton", "checking", "result" (shown while there is one), "formatPicker",
+    // "formatDescription" and "startAtLogin".
 
 signals:
     // The running test, its result or the format changed.
