@@ -7,7 +7,10 @@
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
 
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
 
 #include <functional>
 #include <optional>
@@ -84,14 +87,14 @@ private slots:
         QCOMPARE(qText(application_->settings().target()), qText(kitchen.speaker.address()));
         QCOMPARE(sidebar.selectedRow(), std::optional<int>(0));
         QVERIFY(!dashboard.header().editButton().isEnabled());
-        QVERIFY(!dashboard.format().picker().isEnabled());
+        QVERIFY(!part<SegmentedPicker>(dashboard, "formatPicker").isEnabled());
         sidebar.openMenu(1);
         QVERIFY(!sidebar.editAction().isEnabled());
         QVERIFY(!sidebar.removeAction().isEnabled());
         sidebar.removeAction().trigger();
         QVERIFY(!dashboard.removalAlert().isVisible());
         sidebar.menu().close();
-        QTRY_VERIFY(dashboard.volume().showsSlider());
+        QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
 
         // A new speaker may be added meanwhile; it does not become the selection.
         QVERIFY(sidebar.addButton().isEnabled());
@@ -164,7 +167,7 @@ private slots:
         auto* adding = dashboard.editor();
         QCOMPARE(adding->windowTitle(), "Lautsprecher hinzufügen");
         QCOMPARE(adding->windowModality(), Qt::WindowModal);
-        QCOMPARE(adding->parentWidget()->window(), application_->delegate().dashboard());
+        QCOMPARE(adding->parentWidget()->window(), application_->lifecycle().dashboard());
         QTest::keyClicks(&adding->addressField(), " 127.0.0.4 ");
         QTest::keyClick(&adding->addressField(), Qt::Key_Return);
         QCOMPARE(qText(application_->settings().target()), "127.0.0.4");
@@ -217,8 +220,8 @@ private slots:
         QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
         QTRY_VERIFY(dashboard.diagnosticsSection().isExpanded());
         QCOMPARE(qText(application_->bridge().status()), "Start fehlgeschlagen");
-        QCOMPARE(dashboard.diagnostics().report().text(), qText(application_->bridge().diagnostics()));
-        QCOMPARE(dashboard.diagnostics().copy().text(), "Kopieren");
+        QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(), qText(application_->bridge().diagnostics()));
+        QCOMPARE(part<QPushButton>(dashboard, "copy").text(), "Kopieren");
     }
 
 private:
