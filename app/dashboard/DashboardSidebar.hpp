@@ -33,16 +33,10 @@ public:
 
     DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, Settings& settings);
 
-    QListView& list() { return list_; }
-    const SavedSpeakerListModel& rows() const { return rows_; }
-    QPushButton& addButton() { return add_; }
     // The row shown selected, if any.
     std::optional<int> selectedRow() const;
-    // Opens the context menu of the row at `row` (as a right click there does).
-    void openMenu(int row);
-    QMenu& menu() { return menu_; }
-    QAction& editAction() { return edit_; }
-    QAction& removeAction() { return remove_; }
+    // Its parts: "speakerList" and "addSpeaker"; the rows' menu "speakerMenu", with the actions
+    // "editSpeaker" and "removeSpeaker".
 
 signals:
     void addRequested();
@@ -58,7 +52,7 @@ private:
     BridgeModel& model_;
     Settings& settings_;
     SavedSpeakerListModel rows_;
-    SpeakerRowDelegate lifecycle_;
+    SpeakerRowDelegate rowDelegate_;
     QVBoxLayout column_;
     QLabel heading_;
     QListView list_;
