@@ -1,5 +1,6 @@
 #include "app/AudioStep.hpp"
 
+#include "app/EngineText.hpp"
 #include "app/Icons.hpp"
 #include "app/TextColour.hpp"
 #include "app/Typography.hpp"
@@ -34,7 +35,7 @@ AudioStep::AudioStep(BridgeModel& model, AudioFormat format)
     formatTitle_.setFont(Typography::headline());
     QStringList labels;
     for (const auto each : formats)
-        labels.append(QString::fromStdString(AudioFormat(each).label()));
+        labels.append(EngineText::formatLabel(each));
     picker_.setSegments(labels);
     description_.setWordWrap(true);
     setSecondaryText(description_);
@@ -98,7 +99,7 @@ void AudioStep::tested(const Bridge::SystemAudioResult& outcome) {
                              "Spiele Ton auf deinem PC ab und prüfe, ob er auf der Standardausgabe läuft.", false});
     } else {
         result_.showMessage(
-            {"Audioaufnahme konnte nicht gestartet werden", QString::fromStdString(*outcome.failure), false});
+            {"Audioaufnahme konnte nicht gestartet werden", EngineText::failure(*outcome.failure), false});
     }
     refresh();
     emit changed();

@@ -305,7 +305,7 @@ void BridgeView::refreshFields(const QString& key) {
     }
 }
 
-void BridgeView::statusChanged(const QString& status) {
+void BridgeView::statusChanged(const BridgeStatus& status) {
     if (DiagnosticsBody::opensByItself(status, DiagnosticsBody::Variant::panel)) diagnostics_.setExpanded(true);
 }
 

@@ -101,7 +101,7 @@ private:
     void refresh();
     void refreshMenu();
     void refreshFields(const QString& key);
-    void statusChanged(const QString& status);
+    void statusChanged(const BridgeStatus& status);
     void fitMiddle();
 
     BridgeModel& model_;

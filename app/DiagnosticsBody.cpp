@@ -1,5 +1,6 @@
 #include "app/DiagnosticsBody.hpp"
 
+#include "app/EngineText.hpp"
 #include "app/Typography.hpp"
 #include "protocol/SonosClient.hpp"
 
@@ -46,9 +47,18 @@ DiagnosticsBody::DiagnosticsBody(BridgeModel& model, Settings& settings, Variant
     refresh();
 }
 
-bool DiagnosticsBody::opensByItself(const QString& status, Variant variant) {
-    return status == "Start fehlgeschlagen" || status == "TCP-Port belegt" || status == "Sonos-Stopp ausstehend" ||
-           (variant == Variant::panel && status == "Encoder ausgefallen");
+bool DiagnosticsBody::opensByItself(const BridgeStatus& status, Variant variant) {
+    using Phase = BridgeStatus::Phase;
+    switch (status.phase) {
+        case Phase::startFailed:
+        case Phase::portInUse:
+        case Phase::stopPending:
+            return true;
+        case Phase::encoderFailed:
+            return variant == Variant::panel;
+        default:
+            return false;
+    }
 }
 
 // The report changes once a second while streaming; a closed section is not laid out for it.
@@ -61,7 +71,7 @@ void DiagnosticsBody::refresh() {
     }
     if (reportStale_ && isVisible()) {
         reportStale_ = false;
-        report_.setText(QString::fromStdString(shownReport_));
+        report_.setText(EngineText::report(shownReport_));
     }
     bool probeAllowed = !bridge.active() && !bridge.busy();
     if (variant_ == Variant::panel) probeAllowed = probeAllowed && SonosClient::isIPv4(settings_.trimmedTarget());
@@ -77,7 +87,7 @@ void DiagnosticsBody::showEvent(QShowEvent* event) {
 void DiagnosticsBody::copyReport() {
     auto* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(QString::fromStdString(model_.bridge().diagnostics()));
+    clipboard->setText(EngineText::report(model_.bridge().diagnostics()));
     if (variant_ == Variant::panel) copied_ = true;
     refresh();
 }

@@ -1,5 +1,6 @@
 #include "app/FormatPicker.hpp"
 
+#include "app/EngineText.hpp"
 #include "app/Typography.hpp"
 
 #include <array>
@@ -20,7 +21,7 @@ FormatPicker::FormatPicker(BridgeModel& model, Settings& settings, bool showsDes
 
     QStringList labels;
     for (const auto format : formats)
-        labels.append(QString::fromStdString(AudioFormat(format).label()));
+        labels.append(EngineText::formatLabel(format));
     picker_.setSegments(labels);
 
     description_.setVisible(showsDescription);

@@ -1,9 +1,9 @@
 #include "app/SpeakerEditor.hpp"
 
+#include "app/EngineText.hpp"
 #include "app/TextColour.hpp"
 #include "protocol/SonosClient.hpp"
 #include "protocol/TextTrim.hpp"
-#include "session/ErrorDescription.hpp"
 
 #include <QEvent>
 
@@ -103,7 +103,7 @@ void SpeakerEditor::check() {
     const auto address = trimmedAddress();
     model_.checkConnection(
         *this, address, "", [this, address](BridgeModel::ConnectionCheck found) { checked(address, found); },
-        [this, address](const std::string& description) { checkFailed(address, description); });
+        [this, address](const Failure& failure) { checkFailed(address, failure); });
     refresh();
 }
 
@@ -117,8 +117,8 @@ void SpeakerEditor::checked(const std::string& address, const BridgeModel::Conne
     refresh();
 }
 
-void SpeakerEditor::checkFailed(const std::string& address, const std::string& description) {
-    if (trimmedAddress() == address) showFeedback(QString::fromStdString(description));
+void SpeakerEditor::checkFailed(const std::string& address, const Failure& failure) {
+    if (trimmedAddress() == address) showFeedback(EngineText::failure(failure));
     checking_ = false;
     refresh();
 }
@@ -132,7 +132,7 @@ void SpeakerEditor::save() {
         if (onSave_) onSave_(saved);
         accept();
     } catch (...) {
-        showFeedback(QString::fromStdString(errorDescription(std::current_exception())));
+        showFeedback(EngineText::failure(Failure::of(std::current_exception())));
     }
 }
 

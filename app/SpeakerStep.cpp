@@ -1,6 +1,7 @@
 #include "app/SpeakerStep.hpp"
 
 #include "app/Accent.hpp"
+#include "app/EngineText.hpp"
 #include "app/TextColour.hpp"
 #include "protocol/SonosClient.hpp"
 #include "protocol/TextTrim.hpp"
@@ -87,8 +88,8 @@ void SpeakerStep::check() {
                     QString::fromStdString(found.localAddress),
                 true});
     };
-    auto failed = [this](const std::string& description) {
-        finish({"Sonos konnte nicht erreicht werden", QString::fromStdString(description), false});
+    auto failed = [this](const Failure& failure) {
+        finish({"Sonos konnte nicht erreicht werden", EngineText::failure(failure), false});
     };
     operation_ = model_.checkConnection(*this, trimmedTarget(), settings_.trimmedSource(), reached, failed);
     refresh();

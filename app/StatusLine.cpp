@@ -1,6 +1,7 @@
 #include "app/StatusLine.hpp"
 
 #include "app/AccessibleMarks.hpp"
+#include "app/EngineText.hpp"
 #include "app/Typography.hpp"
 
 #include <QPainter>
@@ -52,7 +53,7 @@ StatusLine::StatusLine(BridgeModel& model, Style style, QWidget* parent)
 }
 
 bool StatusLine::streamReady(const Bridge& bridge) {
-    return bridge.active() && bridge.status().ends_with("verbunden");
+    return bridge.active() && bridge.status().phase == BridgeStatus::Phase::connected;
 }
 
 QColor StatusLine::dotColour() const {
@@ -67,7 +68,7 @@ void StatusLine::refresh() {
     QColor idle = style_.text;
     idle.setAlphaF(0.42f);
     dot_.setColour(streamReady(bridge) ? ready : idle);
-    text_.setText(QString::fromStdString(bridge.status()));
+    text_.setText(EngineText::status(bridge.status()));
 }
 
 }  // namespace kelmora

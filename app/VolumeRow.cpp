@@ -1,6 +1,7 @@
 #include "app/VolumeRow.hpp"
 
 #include "app/AccessibleMarks.hpp"
+#include "app/EngineText.hpp"
 #include "app/Icons.hpp"
 #include "app/Typography.hpp"
 #include "protocol/SonosClient.hpp"
@@ -86,12 +87,12 @@ void VolumeRow::refresh() {
     const bool loading = bridge.loadingVolume();
     const auto& error = bridge.volumeError();
     if (variant_ == Variant::panel) {
-        message_.setText(error ? QString::fromStdString(*error) : QString("Sonos-Lautstärke"));
+        message_.setText(error ? EngineText::volumeError(*error) : QString("Sonos-Lautstärke"));
         progress_.setVisible(loading);
         reread_.setVisible(!loading && SonosClient::isIPv4(target));
     } else {
         message_.setText(loading ? QString("Wird gelesen …")
-                         : error ? QString::fromStdString(*error)
+                         : error ? EngineText::volumeError(*error)
                                  : QString("Nicht verfügbar"));
         progress_.hide();
         reread_.show();

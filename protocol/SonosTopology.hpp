@@ -20,7 +20,7 @@ public:
         std::vector<std::map<std::string, std::string>> members;  // attributes of every member and satellite
     };
 
-    // Throws SonosError "Sonos-Gruppentopologie ist ungültig." when the text is not well-formed.
+    // Throws SonosError invalidTopology when the text is not well-formed.
     explicit SonosTopology(std::string_view xml);
 
     const std::vector<Group>& groups() const { return groups_; }

@@ -3,6 +3,7 @@
 // "Diagnose", and its height.
 #include "app/BridgeAppDelegate.hpp"
 #include "app/BridgeView.hpp"
+#include "app/EngineText.hpp"
 #include "app/QtMainExecutor.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/QtTestMain.hpp"
@@ -130,7 +131,7 @@ private slots:
         QTRY_COMPARE(view.roomName().text(), "Küche");
 
         view.diagnosticsBody().probe().click();
-        QTRY_COMPARE(qText(delegate_->model().bridge().status()), "Sonos-Koordinator gefunden");
+        QTRY_COMPARE(EngineText::status(delegate_->model().bridge().status()), "Sonos-Koordinator gefunden");
         const auto topology = speaker.requests("GetZoneGroupState");
         QVERIFY(!topology.empty());
     }
@@ -226,11 +227,11 @@ private slots:
         QCOMPARE(copy.text(), "Kopieren");
         copy.click();
         QCOMPARE(copy.text(), "Kopiert");
-        QCOMPARE(QGuiApplication::clipboard()->text(), qText(delegate_->model().bridge().diagnostics()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), EngineText::report(delegate_->model().bridge().diagnostics()));
         QTest::qWait(100);
         QCOMPARE(copy.text(), "Kopiert");
         view.diagnosticsBody().probe().click();
-        QTRY_COMPARE(qText(delegate_->model().bridge().status()), "Verbindungsprüfung fehlgeschlagen");
+        QTRY_COMPARE(EngineText::status(delegate_->model().bridge().status()), "Verbindungsprüfung fehlgeschlagen");
         QTRY_COMPARE(copy.text(), "Kopieren");
     }
 
@@ -290,7 +291,7 @@ private slots:
 
         // Streaming, the report is 13 lines long; with both sections open it no longer fits.
         view.streamButton().click();
-        QTRY_VERIFY_WITH_TIMEOUT(delegate_->model().bridge().diagnostics().find("Tap: ") != std::string::npos, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(delegate_->model().bridge().diagnostics().stream.has_value(), 20000);
         view.advanced().setExpanded(true);
         view.diagnostics().setExpanded(true);
         QTRY_COMPARE(view.middle().height(), BridgeView::middleMaximumHeight);

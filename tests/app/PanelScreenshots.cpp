@@ -3,12 +3,13 @@
 // is written: into the build directory, or into the folder KELMORA_SCREENSHOT_DIR names
 // (KELMORA_SCREENSHOT_DIR=$PWD/docs refreshes the README's pictures).
 #include "app/BridgeAppDelegate.hpp"
+#include "app/EngineText.hpp"
 #include "app/PanelWindow.hpp"
 #include "app/QtMainExecutor.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
-#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/session/FreePort.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 
 #include <QDir>
 #include <QImage>
@@ -55,7 +56,7 @@ private slots:
         auto& view = panel_->view();
         QTRY_COMPARE(view.roomName().text(), "Küche");  // learnt by the first volume read
         view.streamButton().click();
-        QTRY_VERIFY_WITH_TIMEOUT(delegate_->model().bridge().status().ends_with("verbunden"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(delegate_->model().bridge().status().phase == BridgeStatus::Phase::connected, 20000);
         QTRY_VERIFY(view.volume().showsSlider());
         QTRY_COMPARE(view.volume().value().text(), "35 %");
         save("panel-streaming.png");
@@ -67,7 +68,8 @@ private slots:
         panel_->show();
         auto& view = panel_->view();
         view.streamButton().click();
-        QTRY_COMPARE_WITH_TIMEOUT(qText(delegate_->model().bridge().status()), "Start fehlgeschlagen", 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(EngineText::status(delegate_->model().bridge().status()), "Start fehlgeschlagen",
+                                  20000);
         QTRY_VERIFY(view.diagnostics().isExpanded());
         QTRY_VERIFY(!delegate_->model().bridge().loadingVolume());
         save("panel-failed-start.png");
