@@ -1,9 +1,9 @@
 // The views' adapter of the controller: results of jobs delivered on the main thread (or not at
 // all), the connection check against a fake speaker, change signals on the next turn of the
 // event loop, and a volume read superseding the previous one.
-#include "app/BridgeModel.hpp"
-#include "app/EngineText.hpp"
-#include "app/QtMainExecutor.hpp"
+#include "app/shell/QtMainExecutor.hpp"
+#include "app/state/BridgeModel.hpp"
+#include "app/state/EngineText.hpp"
 #include "protocol/SonosError.hpp"
 #include "runtime/Sleep.hpp"
 #include "tests/app/AppTestEnvironment.hpp"

@@ -1,6 +1,6 @@
 // The words of the engine's values: the statuses, failures that carry arguments and causes, and
 // the diagnostics report, exactly as the views show them.
-#include "app/EngineText.hpp"
+#include "app/state/EngineText.hpp"
 #include "tests/app/QtTestMain.hpp"
 
 using namespace kelmora;
