@@ -77,6 +77,10 @@ void Settings::setCompletedSetup(bool completed) {
     write(completedSetupKey, completed);
 }
 
+bool Settings::mediaControls() const {
+    return flag(mediaControlsKey, true);
+}
+
 std::optional<QByteArray> Settings::savedSpeakers() const {
     const auto stored = store_->value(savedSpeakersKey);
     if (!stored.isValid()) return std::nullopt;
