@@ -109,8 +109,8 @@ private slots:
         QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
 
         // A new speaker may be added meanwhile; it does not become the selection.
-        QVERIFY(part<QPushButton>(sidebar, "addSpeaker").isEnabled());
-        QTest::mouseClick(&part<QPushButton>(sidebar, "addSpeaker"), Qt::LeftButton);
+        QVERIFY(part<QAbstractButton>(sidebar, "addSpeaker").isEnabled());
+        QTest::mouseClick(&part<QAbstractButton>(sidebar, "addSpeaker"), Qt::LeftButton);
         auto* editor = dashboard.editor();
         QVERIFY(editor && editor->isVisible());
         QTest::keyClicks(&part<QLineEdit>(*editor, "addressField"), "127.0.0.4");
@@ -175,7 +175,7 @@ private slots:
     void theEditorSavesAndSelects() {
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
         auto& dashboard = view();
-        QTest::mouseClick(&part<QPushButton>(dashboard, "addSpeaker"), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "addSpeaker"), Qt::LeftButton);
         auto* adding = dashboard.editor();
         QCOMPARE(adding->windowTitle(), "Lautsprecher hinzufügen");
         QCOMPARE(adding->windowModality(), Qt::WindowModal);
