@@ -324,7 +324,7 @@ void PanelView::refreshFields(const QString& key) {
     }
 }
 
-void PanelView::statusChanged(const QString& status) {
+void PanelView::statusChanged(const BridgeStatus& status) {
     if (DiagnosticsBody::opensByItself(status, DiagnosticsBody::Variant::panel)) diagnostics_.setExpanded(true);
 }
 
