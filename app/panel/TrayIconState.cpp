@@ -1,6 +1,7 @@
 #include "app/panel/TrayIconState.hpp"
 
 #include "app/look/Icons.hpp"
+#include "app/state/EngineText.hpp"
 
 #include <QCoreApplication>
 
@@ -37,7 +38,7 @@ void TrayIconState::refresh() {
 
 QString TrayIconState::toolTip() const {
     const auto& bridge = model_.bridge();
-    QString tip = "Kelmora\n" + QString::fromStdString(bridge.status());
+    QString tip = "Kelmora\n" + EngineText::status(bridge.status());
     const auto target = settings_.trimmedTarget();
     if (target.empty()) return tip;
     const auto room = bridge.roomNames().find(target);

@@ -10,6 +10,7 @@
 #include "app/setup/SetupView.hpp"
 #include "app/shell/AppLifecycle.hpp"
 #include "app/shell/QtMainExecutor.hpp"
+#include "app/state/EngineText.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/StatusNotifierWatcher.hpp"
@@ -216,7 +217,7 @@ private slots:
         QTRY_COMPARE(watcher_.items().size(), 1);
         lifecycle_->settings().setTarget("127.0.0.2");
         QTRY_COMPARE(toolTipTitle(),
-                     QString("Kelmora\n") + qText(lifecycle_->model().bridge().status()) + " · 127.0.0.2");
+                     QString("Kelmora\n") + EngineText::status(lifecycle_->model().bridge().status()) + " · 127.0.0.2");
         lifecycle_->model().setRoomName("127.0.0.2", "Küche");
         QTRY_VERIFY(toolTipTitle().endsWith(" · Küche"));
     }
