@@ -22,7 +22,8 @@ namespace kelmora {
 // hinzufügen" pinned below. The selected row is always the first speaker whose address is the
 // stored target; choosing a row stores its address as the target, unless a stream runs or the
 // controller is busy, and then the selection stays where it was. Each row's context menu offers
-// "Bearbeiten" and "Entfernen". Main thread only.
+// "Bearbeiten" and "Entfernen". Under the heading a note says, once, that the stored list could
+// not be read in full and where it was kept. Main thread only.
 class DashboardSidebar final : public QWidget {
     Q_OBJECT
 
@@ -34,6 +35,8 @@ public:
     DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, Settings& settings);
 
     QListView& list() { return list_; }
+    // Hidden unless there is something to say.
+    QLabel& notice() { return notice_; }
     const SavedSpeakerListModel& rows() const { return rows_; }
     QPushButton& addButton() { return add_; }
     // The row shown selected, if any.
@@ -50,17 +53,20 @@ signals:
     void removeRequested(const SavedSpeaker& speaker);
 
 private:
+    void showNotice();
     void showSelection();
     void selectionMade();
     void menuRequested(const QPoint& position);
     bool locked() const;
 
     BridgeModel& model_;
+    SpeakerLibrary& library_;
     Settings& settings_;
     SavedSpeakerListModel rows_;
     SpeakerRowDelegate delegate_;
     QVBoxLayout column_;
     QLabel heading_;
+    QLabel notice_;
     QListView list_;
     QPushButton add_;
     QMenu menu_;
