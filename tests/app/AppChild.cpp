@@ -1,9 +1,10 @@
-// The application as the process tests run it: the same BridgeApp as the program, reporting on
+// The application as the process tests run it: the same Application as the program, reporting on
 // its standard output what a test waits for ("launched", "reopened", "streaming"). With
 // KELMORA_CHILD_STREAM=1 it presses the panel's stream button once launched.
-#include "app/BridgeApp.hpp"
+#include "app/launch/Application.hpp"
 #include "platform/PipeSignal.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include <cstdio>
@@ -20,23 +21,23 @@ void say(const char* line) {
 int main(int argc, char* argv[]) {
     kelmora::ignoreBrokenPipeSignal();
     QApplication application(argc, argv);
-    kelmora::BridgeApp::configure(application);
-    kelmora::BridgeApp app;
+    kelmora::Application::configure(application);
+    kelmora::Application app;
     const bool stream = qgetenv("KELMORA_CHILD_STREAM") == "1";
     bool streaming = false;
-    QObject::connect(&app, &kelmora::BridgeApp::launched, &app, [&] {
+    QObject::connect(&app, &kelmora::Application::launched, &app, [&] {
         say("launched");
         if (!stream) return;
-        auto& model = app.delegate()->model();
+        auto& model = app.lifecycle()->model();
         QObject::connect(&model, &kelmora::BridgeModel::changed, &app, [&] {
-            const auto& bridge = app.delegate()->model().bridge();
+            const auto& bridge = app.lifecycle()->model().bridge();
             if (streaming || !bridge.active() || !bridge.status().ends_with("verbunden")) return;
             streaming = true;
             say("streaming");
         });
-        app.tray()->panel().view().streamButton().click();
+        app.tray()->panel().findChild<QAbstractButton*>("stream")->click();
     });
-    QObject::connect(&app, &kelmora::BridgeApp::reopened, &app, [] { say("reopened"); });
+    QObject::connect(&app, &kelmora::Application::reopened, &app, [] { say("reopened"); });
     app.start();
     const int status = QApplication::exec();
     say("ended");

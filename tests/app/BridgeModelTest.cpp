@@ -1,8 +1,8 @@
 // The views' adapter of the controller: results of jobs delivered on the main thread (or not at
 // all), the connection check against a fake speaker, change signals on the next turn of the
 // event loop, and a volume read superseding the previous one.
-#include "app/BridgeModel.hpp"
-#include "app/QtMainExecutor.hpp"
+#include "app/shell/QtMainExecutor.hpp"
+#include "app/state/BridgeModel.hpp"
 #include "protocol/SonosError.hpp"
 #include "runtime/Sleep.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
@@ -110,8 +110,7 @@ private slots:
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<QString>("failure");
         QTest::newRow("nobody at the address") << "" << false << "GetZoneGroupState auf 127.0.0.2:1400: ";
-        QTest::newRow("local address not IPv4")
-            << "mac.local" << true << "Die PC-Adresse muss eine IPv4-Adresse sein.";
+        QTest::newRow("local address not IPv4") << "mac.local" << true << "Die PC-Adresse muss eine IPv4-Adresse sein.";
     }
     void aFailedConnectionCheckReportsTheErrorText() {
         QFETCH(QString, override);

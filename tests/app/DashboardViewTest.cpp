@@ -1,8 +1,9 @@
 // The dashboard in the application, against the real controller, a tone capture and fake
 // speakers: the selection as the stored target, choosing a row and what a running stream
 // refuses, removing the selected, another and the last speaker, saving from the editor, a stored
-// list not read in full, and the diagnostics that open by themselves. Speakers that are not fakes live on loopback
-// addresses where nothing listens, so the volume reads of the dashboard go nowhere else.
+// list not read in full, and the diagnostics that open by themselves. Speakers that are not fakes
+// live on loopback addresses where nothing listens, so the volume reads of the dashboard go
+// nowhere else.
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
@@ -10,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
 
 #include <functional>
 #include <optional>
@@ -87,14 +91,14 @@ private slots:
         QCOMPARE(qText(application_->settings().target()), qText(kitchen.speaker.address()));
         QCOMPARE(sidebar.selectedRow(), std::optional<int>(0));
         QVERIFY(!dashboard.header().editButton().isEnabled());
-        QVERIFY(!dashboard.format().picker().isEnabled());
+        QVERIFY(!part<SegmentedPicker>(dashboard, "formatPicker").isEnabled());
         sidebar.openMenu(1);
         QVERIFY(!sidebar.editAction().isEnabled());
         QVERIFY(!sidebar.removeAction().isEnabled());
         sidebar.removeAction().trigger();
         QVERIFY(!dashboard.removalAlert().isVisible());
         sidebar.menu().close();
-        QTRY_VERIFY(dashboard.volume().showsSlider());
+        QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
 
         // A new speaker may be added meanwhile; it does not become the selection.
         QVERIFY(sidebar.addButton().isEnabled());
@@ -167,7 +171,7 @@ private slots:
         auto* adding = dashboard.editor();
         QCOMPARE(adding->windowTitle(), "Lautsprecher hinzufügen");
         QCOMPARE(adding->windowModality(), Qt::WindowModal);
-        QCOMPARE(adding->parentWidget()->window(), application_->delegate().dashboard());
+        QCOMPARE(adding->parentWidget()->window(), application_->lifecycle().dashboard());
         QTest::keyClicks(&adding->addressField(), " 127.0.0.4 ");
         QTest::keyClick(&adding->addressField(), Qt::Key_Return);
         QCOMPARE(qText(application_->settings().target()), "127.0.0.4");
@@ -223,9 +227,9 @@ private slots:
                      copy + ".");
         QVERIFY(QFile::exists(copy));
 
-        application_->delegate().dashboard()->close();
+        application_->lifecycle().dashboard()->close();
         QTRY_VERIFY(!application_->dashboard());
-        application_->delegate().openDashboard();
+        application_->lifecycle().openDashboard();
         QVERIFY(!view().sidebar().notice().isVisible());
         QCOMPARE(names(), (QStringList{"Bad", "Küche", "127.0.0.5"}));
     }
@@ -256,8 +260,8 @@ private slots:
         QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
         QTRY_VERIFY(dashboard.diagnosticsSection().isExpanded());
         QCOMPARE(qText(application_->bridge().status()), "Start fehlgeschlagen");
-        QCOMPARE(dashboard.diagnostics().report().text(), qText(application_->bridge().diagnostics()));
-        QCOMPARE(dashboard.diagnostics().copy().text(), "Kopieren");
+        QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(), qText(application_->bridge().diagnostics()));
+        QCOMPARE(part<QPushButton>(dashboard, "copy").text(), "Kopieren");
     }
 
 private:

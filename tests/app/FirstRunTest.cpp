@@ -5,6 +5,7 @@
 #include "tests/app/TestApplication.hpp"
 
 #include <QApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -58,9 +59,9 @@ private slots:
         ListeningSpeaker kitchen;
         TestApplication application;
         application.launch();
-        auto* window = application.delegate().setupWindow();
+        auto* window = application.lifecycle().setupWindow();
         QVERIFY(window);
-        QVERIFY(!application.delegate().dashboard());
+        QVERIFY(!application.lifecycle().dashboard());
         QVERIFY(QTest::qWaitForWindowActive(window));
         auto& setup = *application.setup();
 
@@ -88,7 +89,7 @@ private slots:
 
         // "Fertig": the assistant closes and the dashboard lists the speaker.
         QTest::keyClick(window, Qt::Key_Return);
-        QVERIFY(!application.delegate().setupWindow());
+        QVERIFY(!application.lifecycle().setupWindow());
         auto* dashboard = application.dashboard();
         QVERIFY(dashboard);
         const auto& rows = dashboard->sidebar().rows();
@@ -103,7 +104,7 @@ private slots:
         QTest::mouseClick(&stream, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(application.bridge().status() == "WAV direkt verbunden", 20000);
         QTRY_VERIFY_WITH_TIMEOUT(kitchen.fetcher() && kitchen.fetcher()->bodySize() > 200'000, 20000);
-        QCOMPARE(dashboard->header().status().text().text(), "WAV direkt verbunden");
+        QCOMPARE(part<QLabel>(*dashboard, "statusText").text(), "WAV direkt verbunden");
         QCOMPARE(stream.text(), "Stream stoppen");
         QTest::mouseClick(&stream, Qt::LeftButton);
         QTRY_VERIFY(!application.bridge().active() && !application.bridge().busy());

@@ -1,7 +1,7 @@
 // The bundled icons: every symbol the views name is there, draws at any size and takes the
 // colour it is given; the application and tray icons draw in their own colours.
-#include "app/Accent.hpp"
-#include "app/Icons.hpp"
+#include "app/look/Accent.hpp"
+#include "app/look/Icons.hpp"
 #include "tests/app/QtTestMain.hpp"
 
 #include <QImage>
@@ -46,24 +46,24 @@ class IconsTest : public QObject {
 private slots:
     void everySymbolIsBundledAndDrawsInTheGivenColour() {
         // The names the views use, besides the few extra ones the icon set offers.
-        const QStringList named{"hifispeaker",
-                                "hifispeaker.2",
-                                "hifispeaker.fill",
+        const QStringList named{"speaker",
+                                "speaker-pair",
+                                "speaker-filled",
                                 "sparkle",
                                 "waveform",
-                                "waveform.badge.checkmark",
-                                "menubar.rectangle",
-                                "checkmark.circle.fill",
-                                "exclamationmark.circle.fill",
-                                "play.circle",
-                                "play.fill",
-                                "stop.fill",
+                                "waveform-checked",
+                                "tray-panel",
+                                "check-circle-filled",
+                                "alert-circle-filled",
+                                "play-circle",
+                                "play-filled",
+                                "stop-filled",
                                 "power",
-                                "pencil",
-                                "plus.circle",
-                                "speaker.wave.2",
-                                "waveform.circle",
-                                "waveform.circle.fill"};
+                                "edit",
+                                "add-circle",
+                                "volume",
+                                "waveform-circle",
+                                "waveform-circle-filled"};
         QStringList known;
         for (auto name : Icons::symbolNames())
             known.append(QString::fromUtf8(name.data(), name.size()));
@@ -88,7 +88,7 @@ private slots:
     }
 
     void aDisabledSymbolIsFainter() {
-        const auto icon = Icons::symbol("play.fill", accentColor());
+        const auto icon = Icons::symbol("play-filled", accentColor());
         const auto normal = icon.pixmap(QSize(32, 32), QIcon::Normal).toImage();
         const auto disabled = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
         QCOMPARE(qAlpha(normal.pixel(12, 16)), 255);

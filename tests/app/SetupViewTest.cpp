@@ -2,7 +2,7 @@
 // speakers: the ways out and what each stores, "Fertig" with trimmed values, reopening on the
 // speaker step, the speaker check and its result box, the self-test's three outcomes, the
 // enabling rules while a stream runs, and closing the window while a check or test runs.
-#include "app/AccessibleMarks.hpp"
+#include "app/look/AccessibleMarks.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
@@ -69,12 +69,12 @@ private slots:
 
         if (way == "button") QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
         if (way == "escape") {
-            QVERIFY(QTest::qWaitForWindowActive(application_->delegate().setupWindow()));
-            QTest::keyClick(application_->delegate().setupWindow(), Qt::Key_Escape);
+            QVERIFY(QTest::qWaitForWindowActive(application_->lifecycle().setupWindow()));
+            QTest::keyClick(application_->lifecycle().setupWindow(), Qt::Key_Escape);
         }
-        if (way == "window") application_->delegate().setupWindow()->close();
-        QVERIFY(!application_->delegate().setupWindow());
-        QVERIFY(!application_->delegate().dashboard());
+        if (way == "window") application_->lifecycle().setupWindow()->close();
+        QVERIFY(!application_->lifecycle().setupWindow());
+        QVERIFY(!application_->lifecycle().dashboard());
         auto& settings = application_->settings();
         QCOMPARE(qText(settings.target()), "");
         QCOMPARE(settings.audioFormat(), AudioFormat(AudioFormat::wav));
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(qText(settings.target()), "127.0.0.3");
         QCOMPARE(settings.audioFormat(), AudioFormat(AudioFormat::flac));
         QVERIFY(settings.completedSetup());
-        QVERIFY(!application_->delegate().setupWindow());
+        QVERIFY(!application_->lifecycle().setupWindow());
         QVERIFY(application_->dashboard());
         QCOMPARE(application_->library().speakers().size(), std::size_t(1));
         QVERIFY(application_->dashboard()->selected());
@@ -124,8 +124,8 @@ private slots:
             settings.setTarget(" 127.0.0.3");
             settings.setAudioFormat(AudioFormat::mp3);
         });
-        application_->delegate().dashboard()->close();
-        application_->delegate().openSetup(true);
+        application_->lifecycle().dashboard()->close();
+        application_->lifecycle().openSetup(true);
         auto& setup = view();
         QCOMPARE(setup.step(), SetupStep::speaker);
         QCOMPARE(setup.speakerStep().addressField().text(), " 127.0.0.3");
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(accessible(setup.speakerStep().findChildren<StepIntroduction*>().front()->title()).role(),
                  QAccessible::Heading);
 
-        application_->delegate().openSetup(false);  // only fronts the window
+        application_->lifecycle().openSetup(false);  // only fronts the window
         QCOMPARE(&view(), &setup);
         QCOMPARE(setup.step(), SetupStep::speaker);
 
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(accessible(sidebar.row(SetupStep::welcome)).state().selected);
         QCOMPARE(setup.leftButton().text(), "Schließen");
         QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
-        QVERIFY(!application_->delegate().setupWindow());
+        QVERIFY(!application_->lifecycle().setupWindow());
         QVERIFY(application_->dashboard());
         QCOMPARE(qText(application_->settings().target()), " 127.0.0.3");  // nothing stored
     }
@@ -260,16 +260,16 @@ private slots:
         });
         application_->model().start(application_->settings().startRequest());
         QTRY_VERIFY(application_->bridge().active());
-        application_->delegate().openSetup(true);
+        application_->lifecycle().openSetup(true);
         auto& setup = view();
         QVERIFY(setup.primaryButton().isEnabled());
         QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::audio);
         QVERIFY(!setup.primaryButton().isEnabled());
         QVERIFY(!setup.audioStep().testButton().isEnabled());
-        QVERIFY(QTest::qWaitForWindowActive(application_->delegate().setupWindow()));
-        QTest::keyClick(application_->delegate().setupWindow(), Qt::Key_Return);
-        QVERIFY(application_->delegate().setupWindow());
+        QVERIFY(QTest::qWaitForWindowActive(application_->lifecycle().setupWindow()));
+        QTest::keyClick(application_->lifecycle().setupWindow(), Qt::Key_Return);
+        QVERIFY(application_->lifecycle().setupWindow());
 
         application_->model().stop();
         QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
@@ -292,8 +292,8 @@ private slots:
         ToneCaptureBackend::Settings silence;
         silence.level = 0;
         start([&](Settings& settings) { settings.setTarget(speaker.address()); }, quietEnvironment(silence));
-        application_->delegate().setupWindow()->close();
-        application_->delegate().openSetup(true);
+        application_->lifecycle().setupWindow()->close();
+        application_->lifecycle().openSetup(true);
         {
             auto& setup = view();
             if (audio) {
@@ -305,16 +305,16 @@ private slots:
             }
             QVERIFY(setup.running());
             QTest::qWait(100);
-            application_->delegate().setupWindow()->close();
+            application_->lifecycle().setupWindow()->close();
         }
         QTRY_VERIFY(!application_->bridge().busy());
-        application_->delegate().openSetup(audio ? false : true);
+        application_->lifecycle().openSetup(audio ? false : true);
         QTest::qWait(600);  // past the speaker's answer
         auto& again = view();
         QVERIFY(!again.running());
         QVERIFY(!again.speakerStep().result().isVisible());
         QVERIFY(!again.audioStep().result().isVisible());
-        QVERIFY(!application_->delegate().dashboard());
+        QVERIFY(!application_->lifecycle().dashboard());
     }
 
     // The speakers on the network are looked for only while the speaker step is shown.
@@ -329,7 +329,7 @@ private slots:
         QVERIFY(!list.search());
         QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
         QVERIFY(list.search());
-        application_->delegate().setupWindow()->close();
+        application_->lifecycle().setupWindow()->close();
         QVERIFY(!list.search());
     }
 

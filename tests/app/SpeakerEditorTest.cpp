@@ -2,8 +2,8 @@
 // names the room and shows its coordinator, a check outrun by an edit of the address, saving
 // with Return and cancelling with Escape, saving refused for an edit during a stream, and the
 // speakers found on the network (a responder on loopback, or nobody at all).
-#include "app/QtMainExecutor.hpp"
-#include "app/SpeakerEditor.hpp"
+#include "app/dashboard/SpeakerEditor.hpp"
+#include "app/shell/QtMainExecutor.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/WindowTestSupport.hpp"
 #include "tests/session/FreePort.hpp"

@@ -1,8 +1,8 @@
 // The saved-speaker list over a real settings file: its stored form, the save, edit and
 // duplicate rules, stored values that cannot be read in full and their copies, fields of a newer
 // version, the bounds, removal and the current target.
-#include "app/Settings.hpp"
-#include "app/SpeakerLibrary.hpp"
+#include "app/state/Settings.hpp"
+#include "app/state/SpeakerLibrary.hpp"
 #include "protocol/SonosError.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/QtTestMain.hpp"

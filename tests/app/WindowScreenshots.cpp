@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSlider>
 
 #include <memory>
 #include <optional>
@@ -54,14 +55,14 @@ private slots:
         QTRY_VERIFY(application_->bridge().roomNames().count(kitchen_->speaker.address()));  // the first volume read
         QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(application_->bridge().status() == "WAV direkt verbunden", 20000);
-        QTRY_VERIFY(dashboard.volume().showsSlider());
-        save(*application_->delegate().dashboard(), "dashboard-streaming.png");
+        QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
+        save(*application_->lifecycle().dashboard(), "dashboard-streaming.png");
     }
 
     void theEmptyDashboard() {
         open([](Settings& settings) { settings.setCompletedSetup(true); });
         QVERIFY(application_->dashboard()->emptyState().isVisible());
-        save(*application_->delegate().dashboard(), "dashboard-empty.png");
+        save(*application_->lifecycle().dashboard(), "dashboard-empty.png");
     }
 
     void theEditorAfterASuccessfulCheck() {
@@ -85,7 +86,7 @@ private slots:
     void theThreeStepsOfTheAssistant() {
         open();
         auto& setup = *application_->setup();
-        auto& window = *application_->delegate().setupWindow();
+        auto& window = *application_->lifecycle().setupWindow();
         save(window, "setup-welcome.png");
 
         QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);

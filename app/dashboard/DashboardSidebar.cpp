@@ -1,0 +1,157 @@
+#include "app/dashboard/DashboardSidebar.hpp"
+
+#include "app/look/Icons.hpp"
+#include "app/look/TextColour.hpp"
+#include "app/look/Typography.hpp"
+
+namespace kelmora {
+
+DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, Settings& settings)
+    : model_(model),
+      library_(library),
+      settings_(settings),
+      rows_(model, library),
+      heading_("Gespeicherte Ausgaben"),
+      add_("Lautsprecher hinzufügen"),
+      edit_("Bearbeiten"),
+      remove_("Entfernen") {
+    setMinimumWidth(minimumWidth);
+    setMaximumWidth(maximumWidth);
+    auto shade = palette();
+    shade.setColor(QPalette::Window, shade.color(QPalette::Window).darker(104));
+    setPalette(shade);
+    setAutoFillBackground(true);
+
+    heading_.setFont(Typography::system(11, QFont::DemiBold));
+    heading_.setContentsMargins(14, 12, 14, 4);
+    setSecondaryText(heading_);
+    notice_.setFont(Typography::caption());
+    notice_.setWordWrap(true);
+    notice_.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notice_.setContentsMargins(14, 0, 14, 6);
+    notice_.hide();
+    list_.setModel(&rows_);
+    list_.setItemDelegate(&lifecycle_);
+    list_.setSelectionMode(QAbstractItemView::SingleSelection);
+    list_.setFrameShape(QFrame::NoFrame);
+    list_.setContextMenuPolicy(Qt::CustomContextMenu);
+    list_.setAccessibleName(heading_.text());
+    list_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_.setAutoFillBackground(false);
+    list_.viewport()->setAutoFillBackground(false);
+
+    add_.setIcon(Icons::symbol("add-circle"));
+    add_.setFlat(true);
+    add_.setStyleSheet("QPushButton { text-align: left; padding: 14px; border: none; }");
+    add_.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    column_.setContentsMargins(0, 0, 0, 0);
+    column_.setSpacing(0);
+    column_.addWidget(&heading_);
+    column_.addWidget(&notice_);
+    column_.addWidget(&list_, 1);
+    column_.addWidget(&add_);
+    setLayout(&column_);
+
+    menu_.addAction(&edit_);
+    menu_.addAction(&remove_);
+
+    connect(&add_, &QPushButton::clicked, this, &DashboardSidebar::addRequested);
+    connect(list_.selectionModel(), &QItemSelectionModel::selectionChanged, this, &DashboardSidebar::selectionMade);
+    connect(&list_, &QListView::customContextMenuRequested, this, &DashboardSidebar::menuRequested);
+    connect(&edit_, &QAction::triggered, this, [this] {
+        if (menuSpeaker_ && !locked()) emit editRequested(*menuSpeaker_);
+    });
+    connect(&remove_, &QAction::triggered, this, [this] {
+        if (menuSpeaker_ && !locked()) emit removeRequested(*menuSpeaker_);
+    });
+    connect(&rows_, &SavedSpeakerListModel::rowsReplaced, this, &DashboardSidebar::showSelection);
+    connect(&model_, &BridgeModel::changed, this, &DashboardSidebar::showSelection);
+    connect(&settings_, &Settings::changed, this, [this](const QString& key) {
+        if (key == Settings::targetKey) showSelection();
+    });
+    connect(&library_, &SpeakerLibrary::noticeReady, this, &DashboardSidebar::showNotice);
+    showSelection();
+    showNotice();
+}
+
+std::optional<int> DashboardSidebar::selectedRow() const {
+    const auto chosen = list_.selectionModel()->selectedIndexes();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front().row();
+}
+
+void DashboardSidebar::openMenu(int row) {
+    menuRequested(list_.visualRect(rows_.index(row)).center());
+}
+
+bool DashboardSidebar::locked() const {
+    return model_.bridge().active() || model_.bridge().busy();
+}
+
+void DashboardSidebar::showNotice() {
+    const auto notice = library_.takeNotice();
+    if (!notice) return;
+    using Outcome = SpeakerListFormat::Reading::Outcome;
+    QString what;
+    if (notice->outcome == Outcome::tooLarge) {
+        what = "Die gespeicherte Lautsprecherliste ist zu groß und wurde nicht geladen.";
+    } else if (notice->outcome == Outcome::unreadable) {
+        what = "Die gespeicherte Lautsprecherliste konnte nicht gelesen werden.";
+    } else if (notice->skipped == 1) {
+        what = "Ein gespeicherter Lautsprecher konnte nicht gelesen werden und fehlt in der Liste.";
+    } else if (notice->skipped > 1) {
+        what = QString("%1 gespeicherte Lautsprecher konnten nicht gelesen werden und fehlen in der Liste.")
+                   .arg(notice->skipped);
+    } else {
+        what = "Die gespeicherte Lautsprecherliste war nicht vollständig lesbar.";
+    }
+    // A break may follow each slash of the path.
+    auto path = notice->copy;
+    path.replace('/', QString("/​"));
+    notice_.setText(what + " Eine Kopie liegt in " + path + ".");
+    notice_.show();
+}
+
+// The selection is read from the stored target, every time.
+void DashboardSidebar::showSelection() {
+    showingSelection_ = true;
+    auto& selection = *list_.selectionModel();
+    if (const auto row = rows_.rowOf(settings_.trimmedTarget())) {
+        const auto index = rows_.index(*row);
+        if (!selection.isSelected(index) || selection.selectedIndexes().size() != 1) {
+            selection.setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        }
+    } else if (selection.hasSelection()) {
+        selection.clearSelection();
+    }
+    showingSelection_ = false;
+}
+
+// A row the user chose becomes the target, unless a stream holds the target.
+void DashboardSidebar::selectionMade() {
+    if (showingSelection_) return;
+    const auto row = selectedRow();
+    if (!row || locked()) {
+        showSelection();
+        return;
+    }
+    settings_.setTarget(rows_.speaker(*row).address);
+    showSelection();
+}
+
+void DashboardSidebar::menuRequested(const QPoint& position) {
+    auto index = list_.indexAt(position);
+    auto at = position;
+    if (!index.isValid()) {  // from the keyboard: at the current row
+        index = list_.currentIndex();
+        if (!index.isValid()) return;
+        at = list_.visualRect(index).center();
+    }
+    menuSpeaker_ = rows_.speaker(index.row());
+    edit_.setEnabled(!locked());
+    remove_.setEnabled(!locked());
+    menu_.popup(list_.viewport()->mapToGlobal(at));
+}
+
+}  // namespace kelmora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/panel/TrayItem.hpp"
+#include "app/shell/AppLifecycle.hpp"
+#include "app/shell/QtMainExecutor.hpp"
+#include "app/shell/SingleInstance.hpp"
+#include "app/shell/TerminationSignals.hpp"
+
+#include <QApplication>
+#include <QObject>
+
+#include <memory>
+
+namespace kelmora {
+
+// The application: one per user. A launch while another instance runs hands over to it (which
+// treats it as a reopening) and ends. Otherwise it creates the lifecycle and the tray item and
+// finishes launching. It ends only through the lifecycle's quit(): the panel's quit button, a
+// closed panel window where there is no tray, or a termination signal (SIGTERM, SIGINT,
+// SIGHUP), each of which first shuts the controller down. Main thread only.
+class Application : public QObject {
+    Q_OBJECT
+
+public:
+    // Names, icon and quit rule of the QApplication; call once, right after creating it.
+    static void configure(QApplication& application);
+
+    Application();
+    ~Application() override;
+
+    // Looks for a running instance; the rest follows in the event loop.
+    void start();
+
+    // Present once launched.
+    AppLifecycle* lifecycle() const { return lifecycle_.get(); }
+    TrayItem* tray() const { return tray_.get(); }
+
+signals:
+    // The tray item (or the panel window) is shown and the first window is open.
+    void launched();
+    // A later launch was handled.
+    void reopened();
+
+private:
+    void launch();
+    void terminate(int signal);
+
+    TerminationSignals signals_;
+    SingleInstance instance_;
+    QtMainExecutor executor_;
+    std::unique_ptr<AppLifecycle> lifecycle_;
+    std::unique_ptr<TrayItem> tray_;
+};
+
+}  // namespace kelmora
