@@ -13,6 +13,7 @@ DashboardEmptyState::DashboardEmptyState()
       description_("Speichere die IP-Adresse eines Lautsprechers oder wähle eine Ausgabe in der Seitenleiste."),
       add_(accentColor()) {
     setMinimumHeight(minimumHeight);
+    add_.setObjectName("addFirstSpeaker");
     icon_.setPixmap(Icons::symbol("speaker-pair", Typography::secondary(palette())).pixmap(44, 44));
     icon_.setAlignment(Qt::AlignCenter);
     AccessibleMarks::markDecoration(icon_);

@@ -18,7 +18,7 @@ public:
 
     DashboardEmptyState();
 
-    ProminentButton& addButton() { return add_; }
+    // Its button: "addFirstSpeaker".
 
 signals:
     void addRequested();

@@ -13,8 +13,15 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
       rows_(model, library),
       heading_("Gespeicherte Ausgaben"),
       add_("Lautsprecher hinzufügen"),
-      edit_("Bearbeiten"),
-      remove_("Entfernen") {
+      menu_(this),
+      edit_("Bearbeiten", &menu_),
+      remove_("Entfernen", &menu_) {
+    list_.setObjectName("speakerList");
+    add_.setObjectName("addSpeaker");
+    menu_.setObjectName("speakerMenu");
+    edit_.setObjectName("editSpeaker");
+    remove_.setObjectName("removeSpeaker");
+    notice_.setObjectName("storedListNotice");
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
     auto shade = palette();
@@ -31,7 +38,7 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     notice_.setContentsMargins(14, 0, 14, 6);
     notice_.hide();
     list_.setModel(&rows_);
-    list_.setItemDelegate(&lifecycle_);
+    list_.setItemDelegate(&rowDelegate_);
     list_.setSelectionMode(QAbstractItemView::SingleSelection);
     list_.setFrameShape(QFrame::NoFrame);
     list_.setContextMenuPolicy(Qt::CustomContextMenu);
@@ -79,10 +86,6 @@ std::optional<int> DashboardSidebar::selectedRow() const {
     const auto chosen = list_.selectionModel()->selectedIndexes();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.front().row();
-}
-
-void DashboardSidebar::openMenu(int row) {
-    menuRequested(list_.visualRect(rows_.index(row)).center());
 }
 
 bool DashboardSidebar::locked() const {

@@ -34,18 +34,11 @@ public:
 
     DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, Settings& settings);
 
-    QListView& list() { return list_; }
-    // Hidden unless there is something to say.
-    QLabel& notice() { return notice_; }
-    const SavedSpeakerListModel& rows() const { return rows_; }
-    QPushButton& addButton() { return add_; }
     // The row shown selected, if any.
     std::optional<int> selectedRow() const;
-    // Opens the context menu of the row at `row` (as a right click there does).
-    void openMenu(int row);
-    QMenu& menu() { return menu_; }
-    QAction& editAction() { return edit_; }
-    QAction& removeAction() { return remove_; }
+    // Its parts: "speakerList" and "addSpeaker", the note "storedListNotice" (hidden unless
+    // there is something to say); the rows' menu "speakerMenu", with the actions "editSpeaker"
+    // and "removeSpeaker".
 
 signals:
     void addRequested();
@@ -63,7 +56,7 @@ private:
     SpeakerLibrary& library_;
     Settings& settings_;
     SavedSpeakerListModel rows_;
-    SpeakerRowDelegate lifecycle_;
+    SpeakerRowDelegate rowDelegate_;
     QVBoxLayout column_;
     QLabel heading_;
     QLabel notice_;

@@ -76,11 +76,20 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     root_.addWidget(&split_);
     setLayout(&root_);
 
+    sidebar_.setObjectName("sidebar");
+    empty_.setObjectName("emptyState");
+    header_.setObjectName("roomHeader");
+    volume_.setObjectName("volume");
+    format_.setObjectName("format");
+    diagnosticsSection_.setObjectName("diagnostics");
+    removal_.setObjectName("removalAlert");
+    failure_.setObjectName("failureAlert");
     removal_.setWindowModality(Qt::WindowModal);
     removal_.setWindowTitle("Lautsprecher entfernen?");
     removal_.setText("Lautsprecher entfernen?");
     removal_.setIcon(QMessageBox::Warning);
     confirmRemoval_ = removal_.addButton("Entfernen", QMessageBox::DestructiveRole);
+    confirmRemoval_->setObjectName("confirmRemoval");
     auto* keep = removal_.addButton("Abbrechen", QMessageBox::RejectRole);
     removal_.setDefaultButton(keep);
     removal_.setEscapeButton(keep);

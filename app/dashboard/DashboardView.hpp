@@ -55,18 +55,11 @@ public:
     // Asks whether `speaker` should be removed.
     void askRemoval(const SavedSpeaker& speaker);
 
-    DashboardSidebar& sidebar() { return sidebar_; }
-    DashboardEmptyState& emptyState() { return empty_; }
-    RoomHeader& header() { return header_; }
-    VolumeRow& volume() { return volume_; }
-    FormatPicker& format() { return format_; }
-    DisclosureSection& diagnosticsSection() { return diagnosticsSection_; }
-    DiagnosticsBody& diagnostics() { return diagnostics_; }
     // The open editor sheet, if any.
     SpeakerEditor* editor() const { return editor_.get(); }
-    QMessageBox& removalAlert() { return removal_; }
-    QAbstractButton& confirmRemovalButton() { return *confirmRemoval_; }
-    QMessageBox& failureAlert() { return failure_; }
+    // The parts are found by their object names: "sidebar", "emptyState", "roomHeader",
+    // "volume", "format", "diagnostics" (the section), "removalAlert" (its "Entfernen" button
+    // "confirmRemoval") and "failureAlert".
 
 protected:
     void showEvent(QShowEvent* event) override;

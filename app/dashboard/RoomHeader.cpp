@@ -50,6 +50,11 @@ RoomHeader::RoomHeader(BridgeModel& model, Settings& settings)
       model_(model),
       status_(model, statusStyle()),
       stream_(model, settings, StreamButton::Variant::dashboard) {
+    name_.setObjectName("speakerName");
+    address_.setObjectName("speakerAddress");
+    edit_.setObjectName("edit");
+    status_.setObjectName("status");
+    stream_.setObjectName("stream");
     name_.setFont(Typography::system(34, QFont::DemiBold));
     name_.setTextFormat(Qt::PlainText);
     setTextColour(name_, Qt::white);

@@ -26,11 +26,7 @@ public:
     // Shows the speaker with this name and address.
     void showSpeaker(const QString& name, const QString& address);
 
-    const QLabel& name() const { return name_; }
-    const QLabel& address() const { return address_; }
-    QToolButton& editButton() { return edit_; }
-    StreamButton& streamButton() { return stream_; }
-    const StatusLine& status() const { return status_; }
+    // Its parts: "speakerName", "speakerAddress", "edit", "status" and "stream".
 
 signals:
     void editRequested();

@@ -6,6 +6,9 @@
 
 #include <QEvent>
 
+#include <array>
+#include <utility>
+
 namespace kelmora {
 
 SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::optional<SavedSpeaker> speaker,
@@ -23,6 +26,17 @@ SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::o
       save_("Speichern") {
     setWindowTitle(title_.text());
     setWindowModality(Qt::WindowModal);
+    const std::array<std::pair<QObject*, const char*>, 7> parts{{
+        {&name_, "nameField"},
+        {&address_, "addressField"},
+        {&network_, "networkList"},
+        {&feedback_, "feedback"},
+        {&check_, "checkButton"},
+        {&cancel_, "cancelButton"},
+        {&save_, "saveButton"},
+    }};
+    for (const auto& [part, name] : parts)
+        part->setObjectName(name);
     setFixedWidth(width);
 
     title_.setFont(Typography::system(17, QFont::Bold));

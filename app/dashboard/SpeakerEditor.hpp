@@ -40,14 +40,8 @@ public:
                   QWidget& parent);
     ~SpeakerEditor() override;
 
-    QLineEdit& nameField() { return name_; }
-    QLineEdit& addressField() { return address_; }
-    QPushButton& checkButton() { return check_; }
-    QPushButton& cancelButton() { return cancel_; }
-    QPushButton& saveButton() { return save_; }
-    // The result line; hidden while there is none.
-    const QLabel& feedback() const { return feedback_; }
-    NetworkSpeakerList& networkList() { return network_; }
+    // Its parts: "nameField", "addressField", "networkList", "feedback" (the result line, hidden
+    // while there is none), "checkButton", "cancelButton" and "saveButton".
 
 protected:
     bool event(QEvent* event) override;

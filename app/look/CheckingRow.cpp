@@ -5,6 +5,7 @@
 namespace kelmora {
 
 CheckingRow::CheckingRow(const QString& text) : progress_(12), text_(text) {
+    text_.setObjectName("checkingText");
     text_.setFont(Typography::body());
     row_.setContentsMargins(0, 0, 0, 0);
     row_.setSpacing(7);

@@ -16,7 +16,7 @@ class CheckingRow final : public QWidget {
 public:
     explicit CheckingRow(const QString& text);
 
-    const QLabel& text() const { return text_; }
+    // Its text: "checkingText".
 
 private:
     QHBoxLayout row_;

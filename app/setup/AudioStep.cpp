@@ -17,6 +17,11 @@ AudioStep::AudioStep(BridgeModel& model, AudioFormat format)
       checking_("Audio wird geprüft …"),
       formatTitle_("Streamformat"),
       picker_("Streamformat") {
+    test_.setObjectName("testButton");
+    checking_.setObjectName("checking");
+    result_.setObjectName("result");
+    picker_.setObjectName("formatPicker");
+    description_.setObjectName("formatDescription");
     test_.setIcon(Icons::symbol("play-circle"));
     testRow_.setContentsMargins(0, 0, 0, 0);
     testRow_.setSpacing(12);

@@ -35,12 +35,11 @@ public:
     // Ends a running test; it leaves no result.
     void cancel();
 
-    QPushButton& testButton() { return test_; }
-    const CheckingRow& checkingRow() const { return checking_; }
-    // Shown while there is a result.
-    const ResultBox& result() const { return result_; }
-    SegmentedPicker& picker() { return picker_; }
-    const QLabel& descriptionLabel() const { return description_; }
+    // Gives the test button the keyboard focus.
+    void focusTest() { test_.setFocus(); }
+
+    // Its parts: "testButton", "checking", "result" (shown while there is one), "formatPicker"
+    // and "formatDescription".
 
 signals:
     // The running test, its result or the format changed.

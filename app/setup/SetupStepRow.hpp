@@ -23,7 +23,6 @@ public:
 
     bool isCurrent() const { return current_; }
     bool isDone() const { return done_; }
-    const QLabel& title() const { return title_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

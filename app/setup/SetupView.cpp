@@ -21,6 +21,13 @@ SetupView::SetupView(BridgeModel& model, Settings& settings, bool showOutputFirs
       returnKey_(QKeySequence(Qt::Key_Return), this),
       enterKey_(QKeySequence(Qt::Key_Enter), this),
       escapeKey_(QKeySequence(Qt::Key_Escape), this) {
+    sidebar_.setObjectName("setupSidebar");
+    welcome_.setObjectName("welcomeStep");
+    speaker_.setObjectName("speakerStep");
+    audio_.setObjectName("audioStep");
+    left_.setObjectName("secondaryButton");
+    primary_.setObjectName("primaryButton");
+    transition_.setObjectName("transition");
     steps_.setContentsMargins(34, 44, 34, 18);
     steps_.setSpacing(0);
     steps_.addWidget(&welcome_);
@@ -89,7 +96,7 @@ void SetupView::goTo(SetupStep step) {
     step_ = step;
     refresh();
     if (step_ == SetupStep::speaker) speaker_.focusAddress();
-    if (step_ == SetupStep::audio) audio_.testButton().setFocus();
+    if (step_ == SetupStep::audio) audio_.focusTest();
 }
 
 void SetupView::back() {

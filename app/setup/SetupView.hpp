@@ -46,15 +46,9 @@ public:
     // A check or test is running.
     bool running() const { return speaker_.running() || audio_.running(); }
 
-    const SetupSidebar& sidebar() const { return sidebar_; }
-    WelcomeStep& welcomeStep() { return welcome_; }
-    SpeakerStep& speakerStep() { return speaker_; }
-    AudioStep& audioStep() { return audio_; }
-    // "Später einrichten" / "Schließen" on the first step, "Zurück" after it.
-    QPushButton& leftButton() { return left_; }
-    // "Einrichten", "Weiter", "Fertig".
-    ProminentButton& primaryButton() { return primary_; }
-    const CrossFade& transition() const { return transition_; }
+    // The parts are found by their object names: "setupSidebar", "welcomeStep", "speakerStep",
+    // "audioStep", "secondaryButton" ("Später einrichten" / "Schließen" on the first step,
+    // "Zurück" after it), "primaryButton" ("Einrichten", "Weiter", "Fertig") and "transition".
 
 protected:
     void hideEvent(QHideEvent* event) override;

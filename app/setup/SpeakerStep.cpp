@@ -22,6 +22,12 @@ SpeakerStep::SpeakerStep(BridgeModel& model, Settings& settings)
       check_("Verbindung prüfen"),
       checking_("Sonos wird abgefragt …"),
       network_(model) {
+    link_.setObjectName("addressHelp");
+    field_.setObjectName("addressField");
+    check_.setObjectName("checkButton");
+    checking_.setObjectName("checking");
+    result_.setObjectName("result");
+    network_.setObjectName("networkList");
     link_.setFlat(true);
     link_.setCursor(Qt::PointingHandCursor);
     link_.setStyleSheet("QPushButton { border: none; padding: 0; text-align: left; }");

@@ -45,13 +45,8 @@ public:
     // Gives the address field the keyboard focus.
     void focusAddress() { field_.setFocus(); }
 
-    QLineEdit& addressField() { return field_; }
-    QPushButton& checkButton() { return check_; }
-    QPushButton& helpLink() { return link_; }
-    const CheckingRow& checkingRow() const { return checking_; }
-    // Shown while there is a result.
-    const ResultBox& result() const { return result_; }
-    NetworkSpeakerList& networkList() { return network_; }
+    // Its parts: "addressHelp" (the link), "addressField", "checkButton", "checking", "result"
+    // (shown while there is one) and "networkList".
 
 signals:
     // The address, the running check or its result changed.

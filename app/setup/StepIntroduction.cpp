@@ -7,6 +7,8 @@
 namespace kelmora {
 
 StepIntroduction::StepIntroduction(const QString& title, const QString& detail) : title_(title), detail_(detail) {
+    title_.setObjectName("stepTitle");
+    detail_.setObjectName("stepDetail");
     title_.setFont(Typography::system(30, QFont::DemiBold));
     title_.setWordWrap(true);
     AccessibleMarks::markHeading(title_);

@@ -8,15 +8,12 @@
 namespace kelmora {
 
 // The beginning of every assistant step: a large title, marked as a heading, over a line of
-// detail. Main thread only.
+// detail ("stepTitle" and "stepDetail"). Main thread only.
 class StepIntroduction final : public QWidget {
     Q_OBJECT
 
 public:
     StepIntroduction(const QString& title, const QString& detail);
-
-    const QLabel& title() const { return title_; }
-    const QLabel& detail() const { return detail_; }
 
 private:
     QVBoxLayout column_;

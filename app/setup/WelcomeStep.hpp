@@ -15,8 +15,6 @@ class WelcomeStep final : public QWidget {
 public:
     WelcomeStep();
 
-    const StepIntroduction& introduction() const { return introduction_; }
-
 private:
     QVBoxLayout column_;
     StepIntroduction introduction_;

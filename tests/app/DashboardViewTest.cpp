@@ -8,10 +8,15 @@
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -52,66 +57,67 @@ private slots:
     void theSelectionIsTheStoredTarget() {
         start(savedSpeakers({{"127.0.0.3", "Bad"}, {"127.0.0.4", ""}, {"127.0.0.5", ""}}, " 127.0.0.4\n"));
         auto& dashboard = view();
-        auto& sidebar = dashboard.sidebar();
+        auto& sidebar = part<DashboardSidebar>(dashboard, "sidebar");
+        const auto& rows = *part<QListView>(sidebar, "speakerList").model();
         QCOMPARE(sidebar.selectedRow(), std::optional<int>(1));
-        QVERIFY(!dashboard.emptyState().isVisible());
-        QCOMPARE(dashboard.header().name().text(), "127.0.0.4");  // no name, no room name
-        QCOMPARE(dashboard.header().address().text(), "127.0.0.4");
-        QCOMPARE(sidebar.rows().data(sidebar.rows().index(0), Qt::DisplayRole).toString(), "Bad");
+        QVERIFY(!part<DashboardEmptyState>(dashboard, "emptyState").isVisible());
+        QCOMPARE(part<QLabel>(dashboard, "speakerName").text(), "127.0.0.4");  // no name, no room name
+        QCOMPARE(part<QLabel>(dashboard, "speakerAddress").text(), "127.0.0.4");
+        QCOMPARE(rows.data(rows.index(0, 0), Qt::DisplayRole).toString(), "Bad");
 
         application_->settings().setTarget("127.0.0.5");  // as the panel does
         QCOMPARE(sidebar.selectedRow(), std::optional<int>(2));
         application_->model().setRoomName("127.0.0.5", "Flur");
-        QTRY_COMPARE(dashboard.header().name().text(), "Flur");
-        QCOMPARE(sidebar.rows().data(sidebar.rows().index(2), Qt::DisplayRole).toString(), "Flur");
+        QTRY_COMPARE(part<QLabel>(dashboard, "speakerName").text(), "Flur");
+        QCOMPARE(rows.data(rows.index(2, 0), Qt::DisplayRole).toString(), "Flur");
 
         application_->settings().setTarget("127.0.0.6");
         QCOMPARE(sidebar.selectedRow(), std::nullopt);
-        QVERIFY(dashboard.emptyState().isVisible());
-        QVERIFY(!dashboard.header().isVisible());
+        QVERIFY(part<DashboardEmptyState>(dashboard, "emptyState").isVisible());
+        QVERIFY(!part<RoomHeader>(dashboard, "roomHeader").isVisible());
     }
 
     void aRowBecomesTheTargetUnlessAStreamRuns() {
         ListeningSpeaker kitchen;
         start(savedSpeakers({{kitchen.speaker.address(), ""}, {"127.0.0.3", "Bad"}}, kitchen.speaker.address()));
         auto& dashboard = view();
-        auto& sidebar = dashboard.sidebar();
+        auto& sidebar = part<DashboardSidebar>(dashboard, "sidebar");
         clickRow(1);
         QCOMPARE(qText(application_->settings().target()), "127.0.0.3");
-        QCOMPARE(dashboard.header().name().text(), "Bad");
+        QCOMPARE(part<QLabel>(dashboard, "speakerName").text(), "Bad");
         clickRow(0);
         QCOMPARE(qText(application_->settings().target()), qText(kitchen.speaker.address()));
-        QTRY_COMPARE(dashboard.header().name().text(), "Küche");  // learnt by the volume read
+        QTRY_COMPARE(part<QLabel>(dashboard, "speakerName").text(), "Küche");  // learnt by the volume read
 
-        QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY(application_->bridge().active());
-        QCOMPARE(dashboard.header().streamButton().text(), "Stream stoppen");
+        QCOMPARE(part<QAbstractButton>(dashboard, "stream").text(), "Stream stoppen");
         clickRow(1);
-        QTest::keyClick(&sidebar.list(), Qt::Key_Down);
+        QTest::keyClick(&part<QListView>(sidebar, "speakerList"), Qt::Key_Down);
         QCOMPARE(qText(application_->settings().target()), qText(kitchen.speaker.address()));
         QCOMPARE(sidebar.selectedRow(), std::optional<int>(0));
-        QVERIFY(!dashboard.header().editButton().isEnabled());
+        QVERIFY(!part<QAbstractButton>(dashboard, "edit").isEnabled());
         QVERIFY(!part<SegmentedPicker>(dashboard, "formatPicker").isEnabled());
-        sidebar.openMenu(1);
-        QVERIFY(!sidebar.editAction().isEnabled());
-        QVERIFY(!sidebar.removeAction().isEnabled());
-        sidebar.removeAction().trigger();
-        QVERIFY(!dashboard.removalAlert().isVisible());
-        sidebar.menu().close();
+        openRowMenu(1);
+        QVERIFY(!part<QAction>(sidebar, "editSpeaker").isEnabled());
+        QVERIFY(!part<QAction>(sidebar, "removeSpeaker").isEnabled());
+        part<QAction>(sidebar, "removeSpeaker").trigger();
+        QVERIFY(!part<QMessageBox>(dashboard, "removalAlert").isVisible());
+        part<QMenu>(sidebar, "speakerMenu").close();
         QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
 
         // A new speaker may be added meanwhile; it does not become the selection.
-        QVERIFY(sidebar.addButton().isEnabled());
-        QTest::mouseClick(&sidebar.addButton(), Qt::LeftButton);
+        QVERIFY(part<QPushButton>(sidebar, "addSpeaker").isEnabled());
+        QTest::mouseClick(&part<QPushButton>(sidebar, "addSpeaker"), Qt::LeftButton);
         auto* editor = dashboard.editor();
         QVERIFY(editor && editor->isVisible());
-        QTest::keyClicks(&editor->addressField(), "127.0.0.4");
-        QTest::keyClick(&editor->addressField(), Qt::Key_Return);
+        QTest::keyClicks(&part<QLineEdit>(*editor, "addressField"), "127.0.0.4");
+        QTest::keyClick(&part<QLineEdit>(*editor, "addressField"), Qt::Key_Return);
         QCOMPARE(application_->library().speakers().size(), std::size_t(3));
         QCOMPARE(qText(application_->settings().target()), qText(kitchen.speaker.address()));
         QCOMPARE(sidebar.selectedRow(), std::optional<int>(0));
 
-        QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
         QCOMPARE(qText(application_->bridge().status()), "Stream beendet");
         clickRow(1);
@@ -139,11 +145,11 @@ private slots:
         const Speakers speakers(all.begin(), all.begin() + count);
         start(savedSpeakers(speakers, speakers.at(static_cast<std::size_t>(selected)).first));
         auto& dashboard = view();
-        auto& sidebar = dashboard.sidebar();
-        sidebar.openMenu(removed);
-        QVERIFY(sidebar.removeAction().isEnabled());
-        sidebar.removeAction().trigger();
-        auto& alert = dashboard.removalAlert();
+        auto& sidebar = part<DashboardSidebar>(dashboard, "sidebar");
+        openRowMenu(removed);
+        QVERIFY(part<QAction>(sidebar, "removeSpeaker").isEnabled());
+        part<QAction>(sidebar, "removeSpeaker").trigger();
+        auto& alert = part<QMessageBox>(dashboard, "removalAlert");
         QVERIFY(alert.isVisible());
         QCOMPARE(alert.text(), "Lautsprecher entfernen?");
         const auto& [address, name] = speakers.at(static_cast<std::size_t>(removed));
@@ -153,47 +159,47 @@ private slots:
         for (auto* button : alert.buttons())
             if (button->text() == "Abbrechen") keep = button;
         QVERIFY(keep);
-        QCOMPARE(dashboard.confirmRemovalButton().text(), "Entfernen");
-        QTest::mouseClick(confirmed ? &dashboard.confirmRemovalButton() : keep, Qt::LeftButton);
+        QCOMPARE(part<QAbstractButton>(dashboard, "confirmRemoval").text(), "Entfernen");
+        QTest::mouseClick(confirmed ? &part<QAbstractButton>(dashboard, "confirmRemoval") : keep, Qt::LeftButton);
         QVERIFY(!alert.isVisible());
 
         QCOMPARE(application_->library().speakers().size(), std::size_t(confirmed ? count - 1 : count));
         QCOMPARE(qText(application_->settings().target()), targetAfter);
-        QCOMPARE(dashboard.emptyState().isVisible(), targetAfter.isEmpty());
-        if (!targetAfter.isEmpty()) QCOMPARE(dashboard.header().address().text(), targetAfter);
+        QCOMPARE(part<DashboardEmptyState>(dashboard, "emptyState").isVisible(), targetAfter.isEmpty());
+        if (!targetAfter.isEmpty()) QCOMPARE(part<QLabel>(dashboard, "speakerAddress").text(), targetAfter);
     }
 
     // Adding selects the new speaker; editing keeps its place; every sheet starts afresh.
     void theEditorSavesAndSelects() {
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
         auto& dashboard = view();
-        QTest::mouseClick(&dashboard.sidebar().addButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(dashboard, "addSpeaker"), Qt::LeftButton);
         auto* adding = dashboard.editor();
         QCOMPARE(adding->windowTitle(), "Lautsprecher hinzufügen");
         QCOMPARE(adding->windowModality(), Qt::WindowModal);
         QCOMPARE(adding->parentWidget()->window(), application_->lifecycle().dashboard());
-        QTest::keyClicks(&adding->addressField(), " 127.0.0.4 ");
-        QTest::keyClick(&adding->addressField(), Qt::Key_Return);
+        QTest::keyClicks(&part<QLineEdit>(*adding, "addressField"), " 127.0.0.4 ");
+        QTest::keyClick(&part<QLineEdit>(*adding, "addressField"), Qt::Key_Return);
         QCOMPARE(qText(application_->settings().target()), "127.0.0.4");
-        QCOMPARE(dashboard.sidebar().selectedRow(), std::optional<int>(1));
+        QCOMPARE(part<DashboardSidebar>(dashboard, "sidebar").selectedRow(), std::optional<int>(1));
         QTRY_VERIFY(!dashboard.editor());
 
-        QTest::mouseClick(&dashboard.header().editButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "edit"), Qt::LeftButton);
         auto* editing = dashboard.editor();
         QCOMPARE(editing->windowTitle(), "Lautsprecher bearbeiten");
-        QCOMPARE(editing->nameField().text(), "");
-        QCOMPARE(editing->addressField().text(), "127.0.0.4");
-        QTest::keyClicks(&editing->nameField(), "Flur");
-        QTest::keyClick(&editing->nameField(), Qt::Key_Return);
-        QCOMPARE(dashboard.header().name().text(), "Flur");
+        QCOMPARE(part<QLineEdit>(*editing, "nameField").text(), "");
+        QCOMPARE(part<QLineEdit>(*editing, "addressField").text(), "127.0.0.4");
+        QTest::keyClicks(&part<QLineEdit>(*editing, "nameField"), "Flur");
+        QTest::keyClick(&part<QLineEdit>(*editing, "nameField"), Qt::Key_Return);
+        QCOMPARE(part<QLabel>(dashboard, "speakerName").text(), "Flur");
         QCOMPARE(qText(application_->library().speakers().at(1).name), "Flur");
         QTRY_VERIFY(!dashboard.editor());
 
-        dashboard.sidebar().openMenu(0);
-        dashboard.sidebar().editAction().trigger();
+        openRowMenu(0);
+        part<QAction>(dashboard, "editSpeaker").trigger();
         auto* fromMenu = dashboard.editor();
-        QCOMPARE(fromMenu->nameField().text(), "Bad");
-        QTest::keyClick(&fromMenu->nameField(), Qt::Key_Escape);
+        QCOMPARE(part<QLineEdit>(*fromMenu, "nameField").text(), "Bad");
+        QTest::keyClick(&part<QLineEdit>(*fromMenu, "nameField"), Qt::Key_Escape);
         QTRY_VERIFY(!dashboard.editor());
         QCOMPARE(qText(application_->settings().target()), "127.0.0.4");  // cancelled: nothing changes
     }
@@ -212,13 +218,13 @@ private slots:
         });
         const auto names = [this] {
             QStringList shown;
-            const auto& rows = view().sidebar().rows();
+            const auto& rows = *part<QListView>(view(), "speakerList").model();
             for (int row = 0; row < rows.rowCount(); ++row)
-                shown.append(rows.data(rows.index(row), Qt::DisplayRole).toString());
+                shown.append(rows.index(row, 0).data().toString());
             return shown;
         };
         QCOMPARE(names(), (QStringList{"Bad", "Küche", "127.0.0.5"}));
-        auto& notice = view().sidebar().notice();
+        auto& notice = part<QLabel>(view(), "storedListNotice");
         QVERIFY(notice.isVisible());
         const auto copy = QFileInfo(application_->file().fileName()).dir().filePath("savedSpeakers.json");
         QCOMPARE(notice.text().remove(QChar(0x200B)),
@@ -230,7 +236,7 @@ private slots:
         application_->lifecycle().dashboard()->close();
         QTRY_VERIFY(!application_->dashboard());
         application_->lifecycle().openDashboard();
-        QVERIFY(!view().sidebar().notice().isVisible());
+        QVERIFY(!part<QLabel>(view(), "storedListNotice").isVisible());
         QCOMPARE(names(), (QStringList{"Bad", "Küche", "127.0.0.5"}));
     }
 
@@ -247,7 +253,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(bool, opens);
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
-        auto& section = view().diagnosticsSection();
+        auto& section = part<DisclosureSection>(view(), "diagnostics");
         QVERIFY(!section.isExpanded());
         emit application_->model().statusChanged(status);
         QCOMPARE(section.isExpanded(), opens);
@@ -257,8 +263,8 @@ private slots:
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
         application_->settings().setPort("80");
         auto& dashboard = view();
-        QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
-        QTRY_VERIFY(dashboard.diagnosticsSection().isExpanded());
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
+        QTRY_VERIFY(part<DisclosureSection>(dashboard, "diagnostics").isExpanded());
         QCOMPARE(qText(application_->bridge().status()), "Start fehlgeschlagen");
         QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(), qText(application_->bridge().diagnostics()));
         QCOMPARE(part<QPushButton>(dashboard, "copy").text(), "Kopieren");
@@ -275,9 +281,16 @@ private:
         return *dashboard;
     }
     void clickRow(int row) {
-        auto& list = view().sidebar().list();
+        auto& list = part<QListView>(view(), "speakerList");
         const auto at = list.visualRect(list.model()->index(row, 0)).center();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    }
+    // Opens the row's menu, as a right click on it does.
+    void openRowMenu(int row) {
+        auto& list = part<QListView>(view(), "speakerList");
+        const auto at = list.visualRect(list.model()->index(row, 0)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &click);
     }
 
     std::optional<TestApplication> application_;

@@ -57,17 +57,18 @@ private slots:
         start();
         auto& setup = view();
         QCOMPARE(setup.step(), SetupStep::welcome);
-        QCOMPARE(setup.leftButton().text(), "Später einrichten");
-        QCOMPARE(setup.primaryButton().text(), "Einrichten");
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::keyClicks(&setup.speakerStep().addressField(), "127.0.0.3");
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::mouseClick(&setup.audioStep().picker().segment(2), Qt::LeftButton);
-        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
-        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QCOMPARE(part<QPushButton>(setup, "secondaryButton").text(), "Später einrichten");
+        QCOMPARE(part<ProminentButton>(setup, "primaryButton").text(), "Einrichten");
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::keyClicks(&part<QLineEdit>(part<SpeakerStep>(setup, "speakerStep"), "addressField"), "127.0.0.3");
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::mouseClick(&part<SegmentedPicker>(part<AudioStep>(setup, "audioStep"), "formatPicker").segment(2),
+                          Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::welcome);
 
-        if (way == "button") QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        if (way == "button") QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         if (way == "escape") {
             QVERIFY(QTest::qWaitForWindowActive(application_->lifecycle().setupWindow()));
             QTest::keyClick(application_->lifecycle().setupWindow(), Qt::Key_Escape);
@@ -84,28 +85,29 @@ private slots:
     void fertigStoresTheTrimmedAddressTheFormatAndCompletionAndOpensTheDashboard() {
         start();
         auto& setup = view();
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QVERIFY(setup.transition().running());
-        QTRY_VERIFY(!setup.transition().running());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QVERIFY(part<CrossFade>(setup, "transition").running());
+        QTRY_VERIFY(!part<CrossFade>(setup, "transition").running());
         QCOMPARE(setup.step(), SetupStep::speaker);
-        QVERIFY(!setup.primaryButton().isEnabled());  // no address yet
-        QTest::keyClicks(&setup.speakerStep().addressField(), " 127.0.0.3 ");
-        QVERIFY(setup.primaryButton().isEnabled());
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QVERIFY(!part<ProminentButton>(setup, "primaryButton").isEnabled());  // no address yet
+        QTest::keyClicks(&part<QLineEdit>(part<SpeakerStep>(setup, "speakerStep"), "addressField"), " 127.0.0.3 ");
+        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::audio);
-        QCOMPARE(setup.primaryButton().text(), "Fertig");
+        QCOMPARE(part<ProminentButton>(setup, "primaryButton").text(), "Fertig");
 
-        auto& picker = setup.audioStep().picker();
+        auto& picker = part<SegmentedPicker>(part<AudioStep>(setup, "audioStep"), "formatPicker");
         const QStringList descriptions = {"Unkomprimierter Ton mit geringer Verzögerung.",
                                           "Experimenteller 24-Bit-Modus. Benötigt libFLAC.",
                                           "Kompatibler Radiomodus. Benötigt FFmpeg."};
         for (int segment : {2, 0, 1}) {
             QTest::mouseClick(&picker.segment(segment), Qt::LeftButton);
-            QCOMPARE(setup.audioStep().descriptionLabel().text(), descriptions.at(segment));
+            QCOMPARE(part<QLabel>(part<AudioStep>(setup, "audioStep"), "formatDescription").text(),
+                     descriptions.at(segment));
         }
         QCOMPARE(application_->settings().audioFormat(), AudioFormat(AudioFormat::wav));  // not before "Fertig"
 
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         auto& settings = application_->settings();
         QCOMPARE(qText(settings.target()), "127.0.0.3");
         QCOMPARE(settings.audioFormat(), AudioFormat(AudioFormat::flac));
@@ -128,26 +130,26 @@ private slots:
         application_->lifecycle().openSetup(true);
         auto& setup = view();
         QCOMPARE(setup.step(), SetupStep::speaker);
-        QCOMPARE(setup.speakerStep().addressField().text(), " 127.0.0.3");
-        QCOMPARE(setup.audioStep().picker().currentIndex(), 2);
-        const auto& sidebar = setup.sidebar();
+        QCOMPARE(part<QLineEdit>(part<SpeakerStep>(setup, "speakerStep"), "addressField").text(), " 127.0.0.3");
+        QCOMPARE(part<SegmentedPicker>(part<AudioStep>(setup, "audioStep"), "formatPicker").currentIndex(), 2);
+        const auto& sidebar = part<SetupSidebar>(setup, "setupSidebar");
         QVERIFY(sidebar.row(SetupStep::welcome).isDone());
         QVERIFY(sidebar.row(SetupStep::speaker).isCurrent());
         QVERIFY(!sidebar.row(SetupStep::audio).isDone());
         QVERIFY(accessible(sidebar.row(SetupStep::speaker)).state().selected);
         QVERIFY(!accessible(sidebar.row(SetupStep::welcome)).state().selected);
-        QCOMPARE(accessible(setup.speakerStep().findChildren<StepIntroduction*>().front()->title()).role(),
+        QCOMPARE(accessible(part<QLabel>(part<SpeakerStep>(setup, "speakerStep"), "stepTitle")).role(),
                  QAccessible::Heading);
 
         application_->lifecycle().openSetup(false);  // only fronts the window
         QCOMPARE(&view(), &setup);
         QCOMPARE(setup.step(), SetupStep::speaker);
 
-        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::welcome);
         QVERIFY(accessible(sidebar.row(SetupStep::welcome)).state().selected);
-        QCOMPARE(setup.leftButton().text(), "Schließen");
-        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QCOMPARE(part<QPushButton>(setup, "secondaryButton").text(), "Schließen");
+        QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         QVERIFY(!application_->lifecycle().setupWindow());
         QVERIFY(application_->dashboard());
         QCOMPARE(qText(application_->settings().target()), " 127.0.0.3");  // nothing stored
@@ -182,28 +184,28 @@ private slots:
         const auto address = reachable ? qText(speaker.address()) : QString("127.0.0.2");
         start([&](Settings& settings) { settings.setSource(source.toStdString()); });
         auto& setup = view();
-        auto& step = setup.speakerStep();
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::keyClicks(&step.addressField(), " " + address + " ");
-        QTest::mouseClick(&step.checkButton(), Qt::LeftButton);
+        auto& step = part<SpeakerStep>(setup, "speakerStep");
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::keyClicks(&part<QLineEdit>(step, "addressField"), " " + address + " ");
+        QTest::mouseClick(&part<QPushButton>(step, "checkButton"), Qt::LeftButton);
 
-        QVERIFY(step.checkingRow().isVisible());
-        QCOMPARE(step.checkingRow().text().text(), "Sonos wird abgefragt …");
-        QVERIFY(!step.addressField().isEnabled());
-        QVERIFY(!step.checkButton().isEnabled());
-        QVERIFY(!setup.primaryButton().isEnabled());
-        QVERIFY(!setup.leftButton().isEnabled());
-        QTRY_VERIFY(step.result().isVisible());
-        QVERIFY(!step.checkingRow().isVisible());
-        QCOMPARE(step.result().message().title, title);
-        const auto shown = step.result().message().detail;
+        QVERIFY(part<CheckingRow>(step, "checking").isVisible());
+        QCOMPARE(part<QLabel>(step, "checkingText").text(), "Sonos wird abgefragt …");
+        QVERIFY(!part<QLineEdit>(step, "addressField").isEnabled());
+        QVERIFY(!part<QPushButton>(step, "checkButton").isEnabled());
+        QVERIFY(!part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QVERIFY(!part<QPushButton>(setup, "secondaryButton").isEnabled());
+        QTRY_VERIFY(part<ResultBox>(step, "result").isVisible());
+        QVERIFY(!part<CheckingRow>(step, "checking").isVisible());
+        QCOMPARE(part<ResultBox>(step, "result").message().title, title);
+        const auto shown = part<ResultBox>(step, "result").message().detail;
         QVERIFY2(shown.startsWith(detail.arg(address)), qPrintable(shown));
-        QCOMPARE(step.result().message().success, title.endsWith("erreichbar"));
-        QVERIFY(setup.primaryButton().isEnabled());
+        QCOMPARE(part<ResultBox>(step, "result").message().success, title.endsWith("erreichbar"));
+        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
         QCOMPARE(application_->settings().target(), std::string());  // a check stores nothing
 
-        QTest::keyClick(&step.addressField(), Qt::Key_Space);
-        QVERIFY(!step.result().isVisible());
+        QTest::keyClick(&part<QLineEdit>(step, "addressField"), Qt::Key_Space);
+        QVERIFY(!part<ResultBox>(step, "result").isVisible());
     }
 
     void theSelfTestShowsItsOutcome_data() {
@@ -232,22 +234,23 @@ private slots:
         tone.startStatus = startStatus;
         start([](Settings& settings) { settings.setTarget("127.0.0.3"); }, quietEnvironment(tone));
         auto& setup = view();
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        auto& step = setup.audioStep();
-        QCOMPARE(step.testButton().text(), "Testton starten");
-        QTest::mouseClick(&step.testButton(), Qt::LeftButton);
-        QVERIFY(step.checkingRow().isVisible());
-        QCOMPARE(step.checkingRow().text().text(), "Audio wird geprüft …");
-        QVERIFY(!step.testButton().isEnabled());
-        QVERIFY(!setup.primaryButton().isEnabled());
-        QVERIFY(!setup.leftButton().isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(step.result().isVisible(), 15000);
-        QCOMPARE(step.result().message().title, title);
-        QVERIFY2(step.result().message().detail.startsWith(detail), qPrintable(step.result().message().detail));
-        QCOMPARE(step.result().message().success, success);
-        QVERIFY(step.testButton().isEnabled());
-        QVERIFY(setup.primaryButton().isEnabled());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        auto& step = part<AudioStep>(setup, "audioStep");
+        QCOMPARE(part<QPushButton>(step, "testButton").text(), "Testton starten");
+        QTest::mouseClick(&part<QPushButton>(step, "testButton"), Qt::LeftButton);
+        QVERIFY(part<CheckingRow>(step, "checking").isVisible());
+        QCOMPARE(part<QLabel>(step, "checkingText").text(), "Audio wird geprüft …");
+        QVERIFY(!part<QPushButton>(step, "testButton").isEnabled());
+        QVERIFY(!part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QVERIFY(!part<QPushButton>(setup, "secondaryButton").isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(part<ResultBox>(step, "result").isVisible(), 15000);
+        QCOMPARE(part<ResultBox>(step, "result").message().title, title);
+        QVERIFY2(part<ResultBox>(step, "result").message().detail.startsWith(detail),
+                 qPrintable(part<ResultBox>(step, "result").message().detail));
+        QCOMPARE(part<ResultBox>(step, "result").message().success, success);
+        QVERIFY(part<QPushButton>(step, "testButton").isEnabled());
+        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
     }
 
     // "Fertig" and the test wait for the stream to end; "Weiter" does not.
@@ -262,19 +265,19 @@ private slots:
         QTRY_VERIFY(application_->bridge().active());
         application_->lifecycle().openSetup(true);
         auto& setup = view();
-        QVERIFY(setup.primaryButton().isEnabled());
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::audio);
-        QVERIFY(!setup.primaryButton().isEnabled());
-        QVERIFY(!setup.audioStep().testButton().isEnabled());
+        QVERIFY(!part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QVERIFY(!part<QPushButton>(part<AudioStep>(setup, "audioStep"), "testButton").isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(application_->lifecycle().setupWindow()));
         QTest::keyClick(application_->lifecycle().setupWindow(), Qt::Key_Return);
         QVERIFY(application_->lifecycle().setupWindow());
 
         application_->model().stop();
         QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
-        QVERIFY(setup.primaryButton().isEnabled());
-        QVERIFY(setup.audioStep().testButton().isEnabled());
+        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QVERIFY(part<QPushButton>(part<AudioStep>(setup, "audioStep"), "testButton").isEnabled());
     }
 
     // Closing ends the running check or test; the next assistant shows no stale result, and the
@@ -297,11 +300,13 @@ private slots:
         {
             auto& setup = view();
             if (audio) {
-                QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-                QTest::mouseClick(&setup.audioStep().testButton(), Qt::LeftButton);
+                QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+                QTest::mouseClick(&part<QPushButton>(part<AudioStep>(setup, "audioStep"), "testButton"),
+                                  Qt::LeftButton);
                 QTRY_VERIFY(application_->bridge().busy());
             } else {
-                QTest::mouseClick(&setup.speakerStep().checkButton(), Qt::LeftButton);
+                QTest::mouseClick(&part<QPushButton>(part<SpeakerStep>(setup, "speakerStep"), "checkButton"),
+                                  Qt::LeftButton);
             }
             QVERIFY(setup.running());
             QTest::qWait(100);
@@ -312,8 +317,8 @@ private slots:
         QTest::qWait(600);  // past the speaker's answer
         auto& again = view();
         QVERIFY(!again.running());
-        QVERIFY(!again.speakerStep().result().isVisible());
-        QVERIFY(!again.audioStep().result().isVisible());
+        QVERIFY(!part<ResultBox>(part<SpeakerStep>(again, "speakerStep"), "result").isVisible());
+        QVERIFY(!part<ResultBox>(part<AudioStep>(again, "audioStep"), "result").isVisible());
         QVERIFY(!application_->lifecycle().dashboard());
     }
 
@@ -321,13 +326,13 @@ private slots:
     void theNetworkIsSearchedOnlyOnTheSpeakerStep() {
         start([](Settings& settings) { settings.setTarget("127.0.0.3"); });
         auto& setup = view();
-        auto& list = setup.speakerStep().networkList();
+        auto& list = part<NetworkSpeakerList>(part<SpeakerStep>(setup, "speakerStep"), "networkList");
         QVERIFY(!list.search());
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         QVERIFY(list.search());
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         QVERIFY(!list.search());
-        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         QVERIFY(list.search());
         application_->lifecycle().setupWindow()->close();
         QVERIFY(!list.search());
@@ -338,8 +343,8 @@ private slots:
         QDesktopServices::setUrlHandler("https", &catcher, "open");
         start();
         auto& setup = view();
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        auto& link = setup.speakerStep().helpLink();
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        auto& link = part<QPushButton>(part<SpeakerStep>(setup, "speakerStep"), "addressHelp");
         QCOMPARE(link.text(), "Sonos-IP-Adresse finden");
         QTest::mouseClick(&link, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler("https");

@@ -53,7 +53,7 @@ private slots:
         });
         auto& dashboard = *application_->dashboard();
         QTRY_VERIFY(application_->bridge().roomNames().count(kitchen_->speaker.address()));  // the first volume read
-        QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(application_->bridge().status() == "WAV direkt verbunden", 20000);
         QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
         save(*application_->lifecycle().dashboard(), "dashboard-streaming.png");
@@ -61,7 +61,7 @@ private slots:
 
     void theEmptyDashboard() {
         open([](Settings& settings) { settings.setCompletedSetup(true); });
-        QVERIFY(application_->dashboard()->emptyState().isVisible());
+        QVERIFY(part<DashboardEmptyState>(*application_->dashboard(), "emptyState").isVisible());
         save(*application_->lifecycle().dashboard(), "dashboard-empty.png");
     }
 
@@ -72,14 +72,15 @@ private slots:
             SpeakerLibrary(settings).save(kitchen_->speaker.address(), "", std::nullopt);
         });
         auto& dashboard = *application_->dashboard();
-        QTest::mouseClick(&dashboard.sidebar().addButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(dashboard, "addSpeaker"), Qt::LeftButton);
         auto& editor = *dashboard.editor();
-        QTRY_COMPARE(editor.networkList().rows().size(), std::size_t(2));
-        QTest::mouseClick(const_cast<NetworkSpeakerRow*>(editor.networkList().rows().back()), Qt::LeftButton);
-        QTest::mouseClick(&editor.checkButton(), Qt::LeftButton);
-        QTRY_VERIFY(editor.feedback().isVisible());
-        QCOMPARE(editor.feedback().text(), "Wohnzimmer erreichbar · " + qText(living_->address()));
-        QTRY_VERIFY_WITH_TIMEOUT(!editor.networkList().search()->searching(), 5000);
+        QTRY_COMPARE(part<NetworkSpeakerList>(editor, "networkList").rows().size(), std::size_t(2));
+        QTest::mouseClick(const_cast<NetworkSpeakerRow*>(part<NetworkSpeakerList>(editor, "networkList").rows().back()),
+                          Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
+        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
+        QCOMPARE(part<QLabel>(editor, "feedback").text(), "Wohnzimmer erreichbar · " + qText(living_->address()));
+        QTRY_VERIFY_WITH_TIMEOUT(!part<NetworkSpeakerList>(editor, "networkList").search()->searching(), 5000);
         save(editor, "speaker-editor.png");
     }
 
@@ -89,20 +90,20 @@ private slots:
         auto& window = *application_->lifecycle().setupWindow();
         save(window, "setup-welcome.png");
 
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        auto& speaker = setup.speakerStep();
-        QTest::keyClicks(&speaker.addressField(), qText(kitchen_->speaker.address()));
-        QTest::mouseClick(&speaker.checkButton(), Qt::LeftButton);
-        QTRY_VERIFY(speaker.result().isVisible());
-        QTRY_COMPARE(speaker.networkList().rows().size(), std::size_t(2));
-        QTRY_VERIFY_WITH_TIMEOUT(!speaker.networkList().search()->searching(), 5000);
-        QTRY_VERIFY(!setup.transition().running());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        auto& speaker = part<SpeakerStep>(setup, "speakerStep");
+        QTest::keyClicks(&part<QLineEdit>(speaker, "addressField"), qText(kitchen_->speaker.address()));
+        QTest::mouseClick(&part<QPushButton>(speaker, "checkButton"), Qt::LeftButton);
+        QTRY_VERIFY(part<ResultBox>(speaker, "result").isVisible());
+        QTRY_COMPARE(part<NetworkSpeakerList>(speaker, "networkList").rows().size(), std::size_t(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!part<NetworkSpeakerList>(speaker, "networkList").search()->searching(), 5000);
+        QTRY_VERIFY(!part<CrossFade>(setup, "transition").running());
         save(window, "setup-speaker.png");
 
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::mouseClick(&setup.audioStep().testButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(setup.audioStep().result().isVisible(), 15000);
-        QTRY_VERIFY(!setup.transition().running());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(part<AudioStep>(setup, "audioStep"), "testButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(part<ResultBox>(part<AudioStep>(setup, "audioStep"), "result").isVisible(), 15000);
+        QTRY_VERIFY(!part<CrossFade>(setup, "transition").running());
         save(window, "setup-audio.png");
     }
 
