@@ -1,6 +1,6 @@
 // The main-loop items that handle the saved speakers, timed one by one on the offscreen platform
-// for lists of 10 to SpeakerListFormat::maximumSpeakers speakers, and the refusal of a list far
-// beyond that:
+// for lists of 10 to SpeakerListFormat::maximumSpeakers speakers (and of speakers with the longest
+// names that fill SpeakerListFormat::maximumBytes), and the refusal of a list far beyond that:
 //   - Launch: the settings file read cold, the library loaded, the dashboard built and shown
 //     (it adds the target to the list), the panel built: the item the application's launch is;
 //   - Paint: the dashboard's first paint;
@@ -34,15 +34,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// `count` speakers on 127.x.y.z, named.
-QByteArray speakerList(int count) {
+// `count` speakers on 127.x.y.z, named "Lautsprecher <n>", or with names of `nameLength` letters.
+QByteArray speakerList(int count, int nameLength = 0) {
     QByteArray json = "[";
     for (int i = 0; i < count; ++i) {
         if (i > 0) json += ',';
         json += "{\"address\":\"127." + QByteArray::number(1 + i / 65536) + '.' + QByteArray::number(i / 256 % 256) +
                 '.' + QByteArray::number(i % 256) + "\",\"id\":\"00000000-0000-4000-8000-" +
-                QByteArray::number(i).rightJustified(12, '0') + "\",\"name\":\"Lautsprecher " + QByteArray::number(i) +
-                "\"}";
+                QByteArray::number(i).rightJustified(12, '0') + "\",\"name\":\"" +
+                (nameLength > 0 ? QByteArray(nameLength, 'n') : "Lautsprecher " + QByteArray::number(i)) + "\"}";
     }
     return json + "]";
 }
@@ -52,11 +52,11 @@ QByteArray speakerList(int count) {
 // the file.
 class SettingsFiles {
 public:
-    SettingsFiles(int count, bool newTarget) {
+    SettingsFiles(int count, bool newTarget, int nameLength = 0) {
         QSettings settings(directory_.filePath("template.ini"), QSettings::IniFormat);
         settings.setValue("completedSetup", true);
         settings.setValue("target", newTarget ? "127.0.0.2" : "127.1.0.0");
-        settings.setValue("savedSpeakers", speakerList(count));
+        settings.setValue("savedSpeakers", speakerList(count, nameLength));
     }
     std::unique_ptr<QSettingsStore> fresh() {
         const auto name = directory_.filePath(QString("settings-%1.ini").arg(++copies_));
@@ -104,21 +104,26 @@ double secondsOf(F action) {
 
 // The list has one speaker less than the figure: the dashboard adds the target.
 void launch(benchmark::State& state) {
-    SettingsFiles files(static_cast<int>(state.range(0)) - 1, true);
+    SettingsFiles files(static_cast<int>(state.range(0)) - 1, true, static_cast<int>(state.range(1)));
     for (auto _ : state) {
         auto store = files.fresh();
         std::unique_ptr<LaunchedApplication> application;
         state.SetIterationTime(
             secondsOf([&] { application = std::make_unique<LaunchedApplication>(std::move(store)); }));
-        if (application->lifecycle().library().speakers().empty()) state.SkipWithError("nothing read");
+        if (application->lifecycle().library().speakers().size() != std::size_t(state.range(0))) {
+            state.SkipWithError("the list was not read in full");
+        }
         application.reset();
     }
 }
 
 void paint(benchmark::State& state) {
-    SettingsFiles files(static_cast<int>(state.range(0)), false);
+    SettingsFiles files(static_cast<int>(state.range(0)), false, static_cast<int>(state.range(1)));
     for (auto _ : state) {
         LaunchedApplication application(files.fresh());
+        if (application.lifecycle().library().speakers().size() != std::size_t(state.range(0))) {
+            state.SkipWithError("the list was not read in full");
+        }
         auto* window = application.lifecycle().dashboard();
         state.SetIterationTime(secondsOf([&] { benchmark::DoNotOptimize(window->grab()); }));
     }
@@ -150,8 +155,14 @@ void write(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(launch)->Name("Launch")->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(paint)->Name("Paint")->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Speakers and the length of their names: named "Lautsprecher <n>" (0), or as many with the
+// longest names as fit into the bytes that are read.
+void listsUpToTheBounds(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Args({10, 0})->Args({100, 0})->Args({1000, 0})->Args({781, 256});
+    benchmark->ArgNames({"speakers", "name"})->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(launch)->Name("Launch")->Apply(listsUpToTheBounds);
+BENCHMARK(paint)->Name("Paint")->Apply(listsUpToTheBounds);
 BENCHMARK_CAPTURE(saveAndRemove, , true)
     ->Name("Save")
     ->Arg(10)

@@ -2,6 +2,8 @@
 
 #include "protocol/SonosError.hpp"
 
+#include <algorithm>
+
 namespace kelmora {
 
 namespace {
@@ -56,6 +58,12 @@ std::string utf8Text(const QByteArray& bytes, Reading& reading) {
     }
     if (mended) reading.problems.push_back("bytes that are not UTF-8 were read as Latin-1");
     return text;
+}
+
+// Characters of UTF-8 text: the bytes that begin one.
+std::size_t characters(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool isBlank(char c) {
@@ -114,6 +122,10 @@ void readElement(std::string_view text, std::size_t element, Reading& reading) {
         speaker = json.get<SavedSpeaker>();
     } catch (const nlohmann::json::exception& error) {
         return skip(reading, element, error.what());
+    }
+    if (characters(speaker.name) > SpeakerListFormat::maximumTextLength ||
+        characters(speaker.address) > SpeakerListFormat::maximumTextLength) {
+        return skip(reading, element, "a text longer than the characters that are read");
     }
     for (const char* known : {"id", "address", "name"})
         json.erase(known);
@@ -182,6 +194,9 @@ QByteArray SpeakerListFormat::write(const std::vector<SavedSpeaker>& speakers,
     }
     auto array = nlohmann::json::array();
     for (std::size_t index = 0; index < speakers.size(); ++index) {
+        if (characters(speakers[index].name) > maximumTextLength) {
+            throw SonosError("Der Name darf höchstens " + std::to_string(maximumTextLength) + " Zeichen lang sein.");
+        }
         const auto& unknown = unknownFields.at(index);
         auto object = unknown.is_object() ? unknown : nlohmann::json::object();
         object.update(nlohmann::json(speakers[index]));

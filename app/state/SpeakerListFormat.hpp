@@ -24,10 +24,12 @@ namespace kelmora {
 // Any thread.
 class SpeakerListFormat {
 public:
-    // At most this many speakers and bytes are read and written: far more than a household
-    // has, few enough that reading, writing and showing the list stay quick.
+    // At most this many speakers and bytes are read and written, and no name or address longer
+    // than maximumTextLength characters: far more than a household has, few enough that
+    // reading, writing and showing the list stay quick. An entry with a longer text is not read.
     static constexpr std::size_t maximumSpeakers = 1000;
     static constexpr qsizetype maximumBytes = 256 * 1024;
+    static constexpr std::size_t maximumTextLength = 256;
 
     struct Reading {
         enum class Outcome {
@@ -46,7 +48,7 @@ public:
 
     static Reading read(const QByteArray& bytes);
     // The compact array; `unknownFields` as read, one for each speaker. Throws SonosError when
-    // the list is beyond the bounds or a text is not UTF-8.
+    // the list or a name is beyond the bounds or a text is not UTF-8.
     static QByteArray write(const std::vector<SavedSpeaker>& speakers,
                             const std::vector<nlohmann::json>& unknownFields);
 };

@@ -219,6 +219,10 @@ private slots:
             << "[" + a + R"(,{"address":"192.168.1.22","id":"00000000-0000-4000-8000-00000000000C"},)" + b + "]"
             << false << both << true;
         QTest::newRow("an entry that is not an object") << "[" + a + ",5," + b + "]" << false << both << true;
+        QTest::newRow("a name longer than is read")
+            << "[" + a + ",{\"address\":\"192.168.1.22\",\"id\":\"00000000-0000-4000-8000-00000000000C\",\"name\":\"" +
+                   QByteArray(257, 'n') + "\"}," + b + "]"
+            << false << both << true;
         QTest::newRow("cut short") << "[" + a + "," + b + ",{\"address\":\"192.168.1.22\",\"id\":\"0000" << false
                                    << both << true;
         QTest::newRow("closed too early") << "[" + a + "]," + b + "]" << false << QStringList{both[0]} << true;
@@ -352,8 +356,9 @@ private slots:
         const int most = static_cast<int>(SpeakerListFormat::maximumSpeakers);
         QTest::newRow("as many as are read") << most << 8 << true;
         QTest::newRow("one more") << most + 1 << 8 << false;
-        QTest::newRow("as many bytes as are read") << 3 << 80'000 << true;
-        QTest::newRow("more bytes") << 3 << 90'000 << false;
+        // 783 of these come within 200 bytes of the bound.
+        QTest::newRow("as many bytes as are read") << 783 << 256 << true;
+        QTest::newRow("more bytes") << most << 256 << false;
     }
     void theListIsBounded() {
         QFETCH(int, speakers);
@@ -377,9 +382,11 @@ private slots:
             QCOMPARE(failure, "Es können höchstens 1000 Lautsprecher gespeichert werden.");
         } else {
             QCOMPARE(failure, "");
-            QCOMPARE(
-                failureOf([&] { library.save("192.168.3.2", std::string(std::size_t(30'000), 'n'), std::nullopt); }),
-                "Die Lautsprecherliste wäre zu groß. Wähle einen kürzeren Namen.");
+            const QString longest(256, QChar(0xFC));
+            QCOMPARE(failureOf([&] { library.save("192.168.3.2", (longest + "n").toStdString(), std::nullopt); }),
+                     "Der Name darf höchstens 256 Zeichen lang sein.");
+            QCOMPARE(failureOf([&] { library.save("192.168.3.2", longest.toStdString(), std::nullopt); }),
+                     "Die Lautsprecherliste wäre zu groß. Wähle einen kürzeren Namen.");
         }
         QCOMPARE(SpeakerLibrary(settings).speakers(), library.speakers());
     }
