@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -102,14 +103,20 @@ double secondsOf(F action) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Sets the time of the iteration and keeps the longest as the counter "longest_ms".
+void record(benchmark::State& state, double seconds) {
+    state.SetIterationTime(seconds);
+    auto& longest = state.counters["longest_ms"];
+    longest = std::max(longest.value, seconds * 1000);
+}
+
 // The list has one speaker less than the figure: the dashboard adds the target.
 void launch(benchmark::State& state) {
     SettingsFiles files(static_cast<int>(state.range(0)) - 1, true, static_cast<int>(state.range(1)));
     for (auto _ : state) {
         auto store = files.fresh();
         std::unique_ptr<LaunchedApplication> application;
-        state.SetIterationTime(
-            secondsOf([&] { application = std::make_unique<LaunchedApplication>(std::move(store)); }));
+        record(state, secondsOf([&] { application = std::make_unique<LaunchedApplication>(std::move(store)); }));
         if (application->lifecycle().library().speakers().size() != std::size_t(state.range(0))) {
             state.SkipWithError("the list was not read in full");
         }
@@ -125,7 +132,7 @@ void paint(benchmark::State& state) {
             state.SkipWithError("the list was not read in full");
         }
         auto* window = application.lifecycle().dashboard();
-        state.SetIterationTime(secondsOf([&] { benchmark::DoNotOptimize(window->grab()); }));
+        record(state, secondsOf([&] { benchmark::DoNotOptimize(window->grab()); }));
     }
 }
 
@@ -137,7 +144,7 @@ void saveAndRemove(benchmark::State& state, bool timeTheSave) {
         SavedSpeaker saved;
         const double save = secondsOf([&] { saved = library.save("127.0.0.3", "Neu", std::nullopt); });
         const double remove = secondsOf([&] { library.remove(saved); });
-        state.SetIterationTime(timeTheSave ? save : remove);
+        record(state, timeTheSave ? save : remove);
     }
 }
 
@@ -149,7 +156,7 @@ void write(benchmark::State& state) {
     SpeakerLibrary library(settings);
     for (auto _ : state) {
         library.remove(library.save("127.0.0.3", "Neu", std::nullopt));
-        state.SetIterationTime(secondsOf([&] { written.sync(); }));
+        record(state, secondsOf([&] { written.sync(); }));
     }
 }
 
@@ -185,8 +192,7 @@ void refusedLaunch(benchmark::State& state) {
     for (auto _ : state) {
         auto store = files.fresh();
         std::unique_ptr<LaunchedApplication> application;
-        state.SetIterationTime(
-            secondsOf([&] { application = std::make_unique<LaunchedApplication>(std::move(store)); }));
+        record(state, secondsOf([&] { application = std::make_unique<LaunchedApplication>(std::move(store)); }));
         if (application->lifecycle().library().speakers().size() != 1) state.SkipWithError("the list was read");
         application.reset();
     }

@@ -81,11 +81,13 @@ void SingleInstance::probeConnected() {
     probe_.disconnectFromServer();  // after the request has been written
 }
 
-// Nobody listens at the socket: what is there is left from a run that ended without closing it.
-// A socket that is there but busy is not taken from the instance that has it.
+// Nobody listens at the socket: what is there is left from a run that ended without closing it,
+// or it is one this user may not use (another's, in this user's own directory). A socket that is
+// there but busy is not taken from the instance that has it.
 void SingleInstance::probeFailed(QLocalSocket::LocalSocketError error) {
     if (phase_ != Phase::probing) return;
-    if (error == QLocalSocket::ConnectionRefusedError || error == QLocalSocket::ServerNotFoundError) {
+    if (error == QLocalSocket::ConnectionRefusedError || error == QLocalSocket::ServerNotFoundError ||
+        error == QLocalSocket::SocketAccessError) {
         becomePrimary();
         return;
     }
