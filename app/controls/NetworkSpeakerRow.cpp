@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 namespace kelmora {
 
@@ -17,7 +18,7 @@ NetworkSpeakerRow::NetworkSpeakerRow(HouseholdRoom room) : room_(std::move(room)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setText(QString::fromStdString(room_.name));
-    setAccessibleName(text() + ", " + membersText(room_.members));
+    setAccessibleName(text() + ", " + detailText(room_));
     setAccessibleDescription(QString::fromStdString(room_.address));
     setToolTip(QString::fromStdString(room_.address));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -25,6 +26,14 @@ NetworkSpeakerRow::NetworkSpeakerRow(HouseholdRoom room) : room_(std::move(room)
 
 QString NetworkSpeakerRow::membersText(int members) {
     return QString::number(members) + " Lautsprecher";
+}
+
+QString NetworkSpeakerRow::detailText(const HouseholdRoom& room) {
+    QStringList names;
+    for (const auto& name : room.groupedWith)
+        names.append(QString::fromStdString(name));
+    const QString members = membersText(room.members);
+    return names.isEmpty() ? members : members + " · mit " + names.join(", ");
 }
 
 QSize NetworkSpeakerRow::sizeHint() const {
@@ -49,18 +58,20 @@ void NetworkSpeakerRow::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(area.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
     }
     const QRect inside = rect().adjusted(padding, 0, -padding, 0);
-    const QString count = membersText(room_.members);
-    const QFont countFont = Typography::caption();
-    const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+    // The name keeps at least half the row; a long list of grouped rooms is cut short.
+    const QFont detailFont = Typography::caption();
+    const QFontMetrics detailMetrics(detailFont);
+    const QString detail = detailMetrics.elidedText(detailText(room_), Qt::ElideRight, inside.width() / 2);
+    const int detailWidth = detailMetrics.horizontalAdvance(detail);
 
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
-    const QRect nameArea = inside.adjusted(0, 0, -(countWidth + padding), 0);
+    const QRect nameArea = inside.adjusted(0, 0, -(detailWidth + padding), 0);
     painter.drawText(nameArea, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font()).elidedText(text(), Qt::ElideRight, nameArea.width()));
     painter.setPen(Typography::secondary(palette()));
-    painter.setFont(countFont);
-    painter.drawText(inside, Qt::AlignVCenter | Qt::AlignRight, count);
+    painter.setFont(detailFont);
+    painter.drawText(inside, Qt::AlignVCenter | Qt::AlignRight, detail);
 }
 
 void NetworkSpeakerRow::enterEvent(QEnterEvent* event) {

@@ -7,8 +7,9 @@
 
 namespace kelmora {
 
-// One room found on the network, as a button: its name, and how many speakers it has on the
-// right. Clicking it (or Space while it has the focus) chooses the room. Main thread only.
+// One room found on the network, as a button: its name, and on the right how many speakers it
+// has and which rooms it is grouped with. Clicking it (or Space while it has the focus) chooses
+// the room. Main thread only.
 class NetworkSpeakerRow final : public QAbstractButton {
     Q_OBJECT
 
@@ -18,6 +19,8 @@ public:
     const HouseholdRoom& room() const { return room_; }
     // "1 Lautsprecher", "3 Lautsprecher".
     static QString membersText(int members);
+    // The members, and for a grouped room its group: "2 Lautsprecher · mit Büro, Küche".
+    static QString detailText(const HouseholdRoom& room);
 
     QSize sizeHint() const override;
 

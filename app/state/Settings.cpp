@@ -77,6 +77,10 @@ void Settings::setCompletedSetup(bool completed) {
     write(completedSetupKey, completed);
 }
 
+bool Settings::mediaControls() const {
+    return flag(mediaControlsKey, true);
+}
+
 namespace {
 
 // The bytes of a byte array that QSettings left as text: a character up to U+00FF is the byte

@@ -32,6 +32,7 @@ public:
     static constexpr const char* muteLocalKey = "muteLocal";
     static constexpr const char* completedSetupKey = "completedSetup";
     static constexpr const char* savedSpeakersKey = "savedSpeakers";
+    static constexpr const char* mediaControlsKey = "mediaControls";
 
     static constexpr const char* defaultPort = "8765";
     static constexpr int defaultBuffer = 100;
@@ -68,6 +69,10 @@ public:
     // Default false.
     bool completedSetup() const;
     void setCompletedSetup(bool completed);
+
+    // Whether the desktop's media controls may play the stream; default true. No view writes it:
+    // the user turns them off in the file.
+    bool mediaControls() const;
 
     // The saved-speaker list's bytes; none while the key is absent. A value that the file holds
     // as text (typed by hand) gives that text's bytes.

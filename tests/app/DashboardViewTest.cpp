@@ -1,9 +1,9 @@
 // The dashboard in the application, against the real controller, a tone capture and fake
 // speakers: the selection as the stored target, choosing a row and what a running stream
 // refuses, removing the selected, another and the last speaker, saving from the editor, a stored
-// list not read in full, and the diagnostics that open by themselves. Speakers that are not fakes
-// live on loopback addresses where nothing listens, so the volume reads of the dashboard go
-// nowhere else.
+// list not read in full, the diagnostics that open by themselves, and the switch for starting at
+// login. Speakers that are not fakes live on loopback addresses where nothing listens, so the
+// volume reads of the dashboard go nowhere else.
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
@@ -52,7 +52,10 @@ class DashboardViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { application_.reset(); }
+    void cleanup() {
+        application_.reset();
+        QFile::remove(AutostartEntry::defaultPath());
+    }
 
     void theSelectionIsTheStoredTarget() {
         start(savedSpeakers({{"127.0.0.3", "Bad"}, {"127.0.0.4", ""}, {"127.0.0.5", ""}}, " 127.0.0.4\n"));
@@ -268,6 +271,31 @@ private slots:
         QCOMPARE(qText(application_->bridge().status()), "Start fehlgeschlagen");
         QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(), qText(application_->bridge().diagnostics()));
         QCOMPARE(part<QPushButton>(dashboard, "copy").text(), "Kopieren");
+    }
+
+    // The switch writes and removes the entry at once and shows a change made elsewhere.
+    void theSwitchStartsAtLoginAndShowsAChangeMadeElsewhere() {
+        start(savedSpeakers({}, ""));
+        auto& login = part<StartAtLoginSwitch>(view(), "startAtLogin");
+        QVERIFY(login.isVisible());
+        QCOMPARE(login.text(), "Beim Anmelden starten");
+        QVERIFY(!login.isChecked());
+
+        QTest::mouseClick(&login, Qt::LeftButton, {}, QPoint(8, login.height() / 2));
+        QVERIFY(login.isChecked());
+        QFile entry(AutostartEntry::defaultPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(
+            entry.readAll().contains("\nExec=" + QCoreApplication::applicationFilePath().toUtf8() + " --autostart\n"));
+        QTest::mouseClick(&login, Qt::LeftButton, {}, QPoint(8, login.height() / 2));
+        QVERIFY(!login.isChecked());
+        QVERIFY(!QFile::exists(AutostartEntry::defaultPath()));
+
+        AutostartEntry elsewhere;
+        QVERIFY(elsewhere.setEnabled(true));
+        QTRY_VERIFY(login.isChecked());
+        QVERIFY(elsewhere.setEnabled(false));
+        QTRY_VERIFY(!login.isChecked());
     }
 
 private:

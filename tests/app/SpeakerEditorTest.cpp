@@ -220,7 +220,7 @@ private slots:
         FakeSpeaker kitchen;
         kitchen.setTopology(soloTopology(kitchen, "Küche"));
         SsdpResponder responder("127.0.0.1", 0, {}, [&](const std::string&) {
-            return std::vector<std::string>{searchAnswer(kitchen, "RINCON_0")};
+            return std::vector<SsdpResponder::Reply>{{searchAnswer(kitchen, "RINCON_0"), kitchen.address()}};
         });
         auto environment = quietEnvironment();
         environment.searchNetwork = loopbackSearch(responder.port());
@@ -246,6 +246,36 @@ private slots:
         const auto heard = responder.searches().size();
         QTest::qWait(1500);
         QCOMPARE(responder.searches().size(), heard);
+    }
+
+    // Bad grouped with Büro: two rows that name each other; choosing Bad takes Bad's address,
+    // and its check finds the group's coordinator.
+    void groupedRoomsAreRowsOfTheirOwn() {
+        FakeSpeaker office, bath;
+        const auto household =
+            "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_O\" ID=\"RINCON_O:1\">"
+            "<ZoneGroupMember UUID=\"RINCON_O\" Location=\"" +
+            office.location() + "\" ZoneName=\"Büro\"/><ZoneGroupMember UUID=\"RINCON_B\" Location=\"" +
+            bath.location() + "\" ZoneName=\"Bad\"/></ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
+        office.setTopology(household);
+        bath.setTopology(household);
+        SsdpResponder responder("127.0.0.1", 0, {}, [&](const std::string&) {
+            return std::vector<SsdpResponder::Reply>{{searchAnswer(bath, "RINCON_B"), bath.address()}};
+        });
+        auto environment = quietEnvironment();
+        environment.searchNetwork = loopbackSearch(responder.port());
+        build(std::move(environment));
+
+        auto& editor = open();
+        auto& list = part<NetworkSpeakerList>(editor, "networkList");
+        QTRY_COMPARE(list.rows().size(), std::size_t(2));
+        QCOMPARE(list.rows()[0]->accessibleName(), "Bad, 1 Lautsprecher · mit Büro");
+        QCOMPARE(list.rows()[1]->accessibleName(), "Büro, 1 Lautsprecher · mit Bad");
+        QTest::mouseClick(const_cast<NetworkSpeakerRow*>(list.rows()[0]), Qt::LeftButton);
+        QCOMPARE(part<QLineEdit>(editor, "addressField").text(), qText(bath.address()));
+        QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
+        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
+        QCOMPARE(part<QLabel>(editor, "feedback").text(), "Büro erreichbar · " + qText(office.address()));
     }
 
 private:

@@ -31,8 +31,9 @@ private slots:
         living_.emplace();
         living_->setTopology(roomTopology(*living_, "RINCON_1", "Wohnzimmer"));
         responder_.emplace("127.0.0.1", 0, std::vector<std::string>{}, [this](const std::string&) {
-            return std::vector<std::string>{searchAnswer(kitchen_->speaker, "RINCON_0"),
-                                            searchAnswer(*living_, "RINCON_1")};
+            return std::vector<SsdpResponder::Reply>{
+                {searchAnswer(kitchen_->speaker, "RINCON_0"), kitchen_->speaker.address()},
+                {searchAnswer(*living_, "RINCON_1"), living_->address()}};
         });
     }
     void cleanup() {
