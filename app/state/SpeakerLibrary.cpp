@@ -20,7 +20,7 @@ SavedSpeaker SpeakerLibrary::save(std::string_view address, std::string_view nam
     const bool taken = std::any_of(speakers_.begin(), speakers_.end(), [&](const SavedSpeaker& speaker) {
         return speaker.address == candidate.address && speaker.id != candidate.id;
     });
-    if (taken) throw SonosError("Diese IP-Adresse ist bereits gespeichert.");
+    if (taken) throw SonosError(ErrorKind::addressAlreadySaved);
 
     auto list = speakers_;
     auto unknownFields = unknownFields_;
@@ -98,7 +98,7 @@ bool SpeakerLibrary::keepStoredValue() {
 
 void SpeakerLibrary::persist(std::vector<SavedSpeaker> list, std::vector<nlohmann::json> unknownFields) {
     const auto bytes = SpeakerListFormat::write(list, unknownFields);
-    if (!keepStoredValue()) throw SonosError("Die Lautsprecherliste konnte nicht gespeichert werden.");
+    if (!keepStoredValue()) throw SonosError(ErrorKind::speakersNotSaved);
     settings_.setSavedSpeakers(bytes);
     speakers_ = std::move(list);
     unknownFields_ = std::move(unknownFields);

@@ -189,13 +189,12 @@ SpeakerListFormat::Reading SpeakerListFormat::read(const QByteArray& bytes) {
 QByteArray SpeakerListFormat::write(const std::vector<SavedSpeaker>& speakers,
                                     const std::vector<nlohmann::json>& unknownFields) {
     if (speakers.size() > maximumSpeakers) {
-        throw SonosError("Es können höchstens " + std::to_string(maximumSpeakers) +
-                         " Lautsprecher gespeichert werden.");
+        throw SonosError(Failure{.kind = ErrorKind::tooManySpeakers, .code = std::to_string(maximumSpeakers)});
     }
     auto array = nlohmann::json::array();
     for (std::size_t index = 0; index < speakers.size(); ++index) {
         if (characters(speakers[index].name) > maximumTextLength) {
-            throw SonosError("Der Name darf höchstens " + std::to_string(maximumTextLength) + " Zeichen lang sein.");
+            throw SonosError(Failure{.kind = ErrorKind::speakerNameTooLong, .code = std::to_string(maximumTextLength)});
         }
         const auto& unknown = unknownFields.at(index);
         auto object = unknown.is_object() ? unknown : nlohmann::json::object();
@@ -207,10 +206,10 @@ QByteArray SpeakerListFormat::write(const std::vector<SavedSpeaker>& speakers,
         text = array.dump();
     } catch (const nlohmann::json::exception&) {
         // dump() refuses texts that are not UTF-8.
-        throw SonosError("Die Lautsprecherliste konnte nicht gespeichert werden.");
+        throw SonosError(ErrorKind::speakersNotSaved);
     }
     if (text.size() > static_cast<std::size_t>(maximumBytes)) {
-        throw SonosError("Die Lautsprecherliste wäre zu groß. Wähle einen kürzeren Namen.");
+        throw SonosError(ErrorKind::speakerListTooLarge);
     }
     return QByteArray::fromStdString(text);
 }

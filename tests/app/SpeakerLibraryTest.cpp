@@ -1,6 +1,7 @@
 // The saved-speaker list over a real settings file: its stored form, the save, edit and
 // duplicate rules, stored values that cannot be read in full and their copies, fields of a newer
 // version, the bounds, removal and the current target.
+#include "app/state/EngineText.hpp"
 #include "app/state/Settings.hpp"
 #include "app/state/SpeakerLibrary.hpp"
 #include "protocol/SonosError.hpp"
@@ -107,7 +108,7 @@ QString failureOf(F action) {
     try {
         action();
     } catch (const SonosError& error) {
-        return qText(error.errorDescription());
+        return EngineText::failure(error.failure());
     }
     return {};
 }
