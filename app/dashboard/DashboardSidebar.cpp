@@ -4,6 +4,8 @@
 #include "app/look/TextColour.hpp"
 #include "app/look/Typography.hpp"
 
+#include <QPainter>
+
 namespace kelmora {
 
 DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, Settings& settings)
@@ -22,10 +24,6 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     remove_.setObjectName("removeSpeaker");
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
-    auto shade = palette();
-    shade.setColor(QPalette::Window, shade.color(QPalette::Window).darker(104));
-    setPalette(shade);
-    setAutoFillBackground(true);
 
     heading_.setFont(Typography::system(11, QFont::DemiBold));
     heading_.setContentsMargins(14, 12, 14, 4);
@@ -40,9 +38,8 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     list_.setAutoFillBackground(false);
     list_.viewport()->setAutoFillBackground(false);
 
-    add_.setIcon(Icons::symbol("add-circle"));
-    add_.setFlat(true);
-    add_.setStyleSheet("QPushButton { text-align: left; padding: 14px; border: none; }");
+    add_.setSymbol("add-circle");
+    add_.setPadding(QMargins(14, 12, 14, 12));
     add_.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     column_.setContentsMargins(0, 0, 0, 0);
@@ -76,6 +73,17 @@ std::optional<int> DashboardSidebar::selectedRow() const {
     const auto chosen = list_.selectionModel()->selectedIndexes();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.front().row();
+}
+
+// A shade apart from the detail: the window colour with a trace of the text colour, taken from
+// the palette at every paint, so it follows a light and a dark palette alike.
+void DashboardSidebar::paintEvent(QPaintEvent*) {
+    const QColor window = palette().color(QPalette::Window);
+    const QColor text = palette().color(QPalette::WindowText);
+    const auto mix = [](float from, float to) { return from + (to - from) * 0.035f; };
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(mix(window.redF(), text.redF()), mix(window.greenF(), text.greenF()),
+                                              mix(window.blueF(), text.blueF())));
 }
 
 bool DashboardSidebar::locked() const {

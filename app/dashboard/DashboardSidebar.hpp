@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dashboard/SpeakerRowDelegate.hpp"
+#include "app/look/FlatButton.hpp"
 #include "app/state/BridgeModel.hpp"
 #include "app/state/SavedSpeakerListModel.hpp"
 #include "app/state/Settings.hpp"
@@ -43,6 +44,9 @@ signals:
     void editRequested(const SavedSpeaker& speaker);
     void removeRequested(const SavedSpeaker& speaker);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void showSelection();
     void selectionMade();
@@ -56,7 +60,7 @@ private:
     QVBoxLayout column_;
     QLabel heading_;
     QListView list_;
-    QPushButton add_;
+    FlatButton add_;
     QMenu menu_;
     QAction edit_;
     QAction remove_;

@@ -12,8 +12,8 @@ namespace kelmora {
 SymbolIconEngine::SymbolIconEngine(QString resource, Colour colour, QColor fixed)
     : resource_(std::move(resource)), colour_(colour), fixed_(fixed) {}
 
-SymbolIconEngine::SymbolIconEngine(QIcon themed, QColor fixed)
-    : themed_(std::move(themed)), colour_(Colour::Fixed), fixed_(fixed) {}
+SymbolIconEngine::SymbolIconEngine(QIcon themed, Colour colour, QColor fixed)
+    : themed_(std::move(themed)), colour_(colour), fixed_(fixed) {}
 
 void SymbolIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) {
     const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;

@@ -20,8 +20,8 @@ public:
 
     // A bundled SVG resource.
     SymbolIconEngine(QString resource, Colour colour, QColor fixed = {});
-    // A theme icon painted in `fixed`.
-    SymbolIconEngine(QIcon themed, QColor fixed);
+    // A symbolic theme icon, painted in `fixed` or in the palette's text colour.
+    SymbolIconEngine(QIcon themed, Colour colour, QColor fixed = {});
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;

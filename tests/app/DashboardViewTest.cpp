@@ -4,6 +4,7 @@
 // diagnostics that open by themselves, and the switch for starting at login. Speakers that are
 // not fakes live on loopback addresses where nothing listens, so the volume reads of the
 // dashboard go nowhere else.
+#include "app/state/EngineText.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
@@ -108,8 +109,8 @@ private slots:
         QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
 
         // A new speaker may be added meanwhile; it does not become the selection.
-        QVERIFY(part<QPushButton>(sidebar, "addSpeaker").isEnabled());
-        QTest::mouseClick(&part<QPushButton>(sidebar, "addSpeaker"), Qt::LeftButton);
+        QVERIFY(part<QAbstractButton>(sidebar, "addSpeaker").isEnabled());
+        QTest::mouseClick(&part<QAbstractButton>(sidebar, "addSpeaker"), Qt::LeftButton);
         auto* editor = dashboard.editor();
         QVERIFY(editor && editor->isVisible());
         QTest::keyClicks(&part<QLineEdit>(*editor, "addressField"), "127.0.0.4");
@@ -120,7 +121,7 @@ private slots:
 
         QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
-        QCOMPARE(qText(application_->bridge().status()), "Stream beendet");
+        QCOMPARE(EngineText::status(application_->bridge().status()), "Stream beendet");
         clickRow(1);
         QCOMPARE(qText(application_->settings().target()), "127.0.0.3");
     }
@@ -174,7 +175,7 @@ private slots:
     void theEditorSavesAndSelects() {
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
         auto& dashboard = view();
-        QTest::mouseClick(&part<QPushButton>(dashboard, "addSpeaker"), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "addSpeaker"), Qt::LeftButton);
         auto* adding = dashboard.editor();
         QCOMPARE(adding->windowTitle(), "Lautsprecher hinzufügen");
         QCOMPARE(adding->windowModality(), Qt::WindowModal);
@@ -206,21 +207,22 @@ private slots:
     }
 
     void diagnosticsOpenByThemselvesOnThreeStatuses_data() {
-        QTest::addColumn<QString>("status");
+        using Phase = BridgeStatus::Phase;
+        QTest::addColumn<int>("phase");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("start failed") << "Start fehlgeschlagen" << true;
-        QTest::newRow("port taken") << "TCP-Port belegt" << true;
-        QTest::newRow("stop pending") << "Sonos-Stopp ausstehend" << true;
-        QTest::newRow("encoder failed") << "Encoder ausgefallen" << false;
-        QTest::newRow("stopped") << "Stream beendet" << false;
+        QTest::newRow("start failed") << int(Phase::startFailed) << true;
+        QTest::newRow("port taken") << int(Phase::portInUse) << true;
+        QTest::newRow("stop pending") << int(Phase::stopPending) << true;
+        QTest::newRow("encoder failed") << int(Phase::encoderFailed) << false;
+        QTest::newRow("stopped") << int(Phase::stopped) << false;
     }
     void diagnosticsOpenByThemselvesOnThreeStatuses() {
-        QFETCH(QString, status);
+        QFETCH(int, phase);
         QFETCH(bool, opens);
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
         auto& section = part<DisclosureSection>(view(), "diagnostics");
         QVERIFY(!section.isExpanded());
-        emit application_->model().statusChanged(status);
+        emit application_->model().statusChanged({.phase = BridgeStatus::Phase(phase)});
         QCOMPARE(section.isExpanded(), opens);
     }
 
@@ -230,8 +232,9 @@ private slots:
         auto& dashboard = view();
         QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY(part<DisclosureSection>(dashboard, "diagnostics").isExpanded());
-        QCOMPARE(qText(application_->bridge().status()), "Start fehlgeschlagen");
-        QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(), qText(application_->bridge().diagnostics()));
+        QCOMPARE(EngineText::status(application_->bridge().status()), "Start fehlgeschlagen");
+        QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(),
+                 EngineText::report(application_->bridge().diagnostics()));
         QCOMPARE(part<QPushButton>(dashboard, "copy").text(), "Kopieren");
     }
 

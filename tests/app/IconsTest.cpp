@@ -4,8 +4,11 @@
 #include "app/look/Icons.hpp"
 #include "tests/app/QtTestMain.hpp"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -85,6 +88,41 @@ private slots:
             QVERIFY(!Icons::symbol(name.toStdString()).pixmap(16).isNull());
         }
         QVERIFY(Icons::symbol("no.such.symbol").isNull());
+    }
+
+    // Painting a theme's full-colour icon in one colour would leave a blot (a speaker as a solid
+    // disc): only the theme's symbolic icons are taken, else the bundled symbol.
+    void onlyTheThemesSymbolicIconsAreUsed() {
+        QTemporaryDir themes;
+        QDir(themes.path()).mkpath("Test/16");
+        QFile index(themes.path() + "/Test/index.theme");
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Test\nDirectories=16\n\n[16]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage colourful(16, 16, QImage::Format_ARGB32);
+        colourful.fill(Qt::red);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                colourful.setPixel(x, y, qRgb(0, 0, 255));
+        QVERIFY(colourful.save(themes.path() + "/Test/16/audio-speakers.png"));
+        QImage symbolic(16, 16, QImage::Format_ARGB32);
+        symbolic.fill(QColor(46, 52, 54));
+        QVERIFY(symbolic.save(themes.path() + "/Test/16/media-playback-start-symbolic.png"));
+        const auto searchPaths = QIcon::themeSearchPaths();
+        const auto themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName("Test");
+        QVERIFY(QIcon::hasThemeIcon("audio-speakers"));
+
+        const QColor green(0, 160, 60);
+        QCOMPARE(Icons::symbol("speaker", green).pixmap(16).toImage(),
+                 Icons::bundledSymbol("speaker", green).pixmap(16).toImage());
+        const Coverage play(Icons::symbol("play-filled", green).pixmap(16), green);
+        QCOMPARE(play.visible, 16 * 16);  // the theme's square, not the bundled triangle
+        QCOMPARE(play.offColour, 0);
+
+        QIcon::setThemeName(themeName);
+        QIcon::setThemeSearchPaths(searchPaths);
     }
 
     void aDisabledSymbolIsFainter() {

@@ -290,7 +290,8 @@ private slots:
 
         application_->model().stop();
         QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
-        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
+        // The views hear of it in the next turn of the event loop.
+        QTRY_VERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
         QVERIFY(part<QPushButton>(part<AudioStep>(setup, "audioStep"), "testButton").isEnabled());
     }
 
@@ -358,8 +359,9 @@ private slots:
         start();
         auto& setup = view();
         QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
-        auto& link = part<QPushButton>(part<SpeakerStep>(setup, "speakerStep"), "addressHelp");
+        auto& link = part<FlatButton>(part<SpeakerStep>(setup, "speakerStep"), "addressHelp");
         QCOMPARE(link.text(), "Sonos-IP-Adresse finden");
+        QCOMPARE(link.kind(), FlatButton::Kind::link);
         QTest::mouseClick(&link, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.opened, QList<QUrl>{SpeakerStep::addressHelp()});
