@@ -81,6 +81,10 @@ bool Settings::mediaControls() const {
     return flag(mediaControlsKey, true);
 }
 
+bool Settings::notifications() const {
+    return flag(notificationsKey, true);
+}
+
 std::optional<QByteArray> Settings::savedSpeakers() const {
     const auto stored = store_->value(savedSpeakersKey);
     if (!stored.isValid()) return std::nullopt;
