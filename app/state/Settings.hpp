@@ -78,9 +78,13 @@ public:
     // notification; default true. No view writes it either.
     bool notifications() const;
 
-    // The saved-speaker list's bytes; none while the key is absent.
+    // The saved-speaker list's bytes; none while the key is absent. A value that the file holds
+    // as text (typed by hand) gives that text's bytes.
     std::optional<QByteArray> savedSpeakers() const;
     void setSavedSpeakers(const QByteArray& bytes);
+
+    // The file that holds the settings.
+    QString fileName() const { return store_->fileName(); }
 
     // What a stream is started with: target, source and port trimmed, the rest as stored.
     Bridge::StartRequest startRequest() const;
