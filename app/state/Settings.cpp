@@ -81,6 +81,10 @@ bool Settings::mediaControls() const {
     return flag(mediaControlsKey, true);
 }
 
+bool Settings::notifications() const {
+    return flag(notificationsKey, true);
+}
+
 namespace {
 
 // The bytes of a byte array that QSettings left as text: a character up to U+00FF is the byte
