@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <chrono>
 #include <span>
 #include <system_error>
@@ -36,8 +37,8 @@ std::string Encoder::locate() {
 }
 
 std::shared_ptr<Encoder> Encoder::create(SerialQueue& queue, std::shared_ptr<StreamSink> server,
-                                         std::optional<std::string> executable, Source source,
-                                         std::int32_t sampleRate, std::int32_t bufferMS, AudioFormat format) {
+                                         std::optional<std::string> executable, Source source, std::int32_t sampleRate,
+                                         std::int32_t bufferMS, AudioFormat format) {
     auto encoder = std::make_shared<Encoder>(Passkey{}, queue, std::move(server), source, sampleRate, bufferMS, format);
     if (format == AudioFormat::mp3) {
         if (!executable) throw SonosError("FFmpeg fehlt für den MP3-Modus.");
@@ -57,12 +58,12 @@ Encoder::Encoder(Passkey, SerialQueue& queue, std::shared_ptr<StreamSink> server
 
 // The safety net's first run comes at once, for frames captured before the encoder existed.
 void Encoder::startPump() {
-    if (source_.framesArrived) arrivals_.emplace(*queue_, source_.framesArrived->get(), onQueue(&Encoder::framesArrived));
+    assert(!source_.beat || &source_.beat->queue() == queue_);
+    if (source_.beat) source_.beat->setHandler(onQueue(&Encoder::onBeat));
     safetyNet_.emplace(*queue_, quietPump, onQueue(&Encoder::feed));
 }
 
-void Encoder::framesArrived() {
-    source_.framesArrived->clear();
+void Encoder::onBeat() {
     safetyNet_->postpone();
     feed();
 }
@@ -234,7 +235,8 @@ void Encoder::stopOnQueue() {
     if (stopping_) return;
     stopping_ = true;
     if (safetyNet_) safetyNet_->cancel();
-    for (auto* source : {&arrivals_, &reader_, &errorReader_}) {
+    if (source_.beat) source_.beat->setHandler(nullptr);
+    for (auto* source : {&reader_, &errorReader_}) {
         if (*source) (*source)->cancel();
     }
     input_.close();

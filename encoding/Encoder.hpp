@@ -1,15 +1,15 @@
 #pragma once
 
+#include "dispatch/Beat.hpp"
+#include "dispatch/BlockPool.hpp"
+#include "dispatch/ReadSource.hpp"
+#include "dispatch/RepeatingTimer.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "encoding/ErrorTail.hpp"
 #include "encoding/StreamSink.hpp"
 #include "platform/ChildProcess.hpp"
 #include "platform/PipeEnd.hpp"
 #include "protocol/AudioFormat.hpp"
-#include "dispatch/BlockPool.hpp"
-#include "dispatch/ReadSource.hpp"
-#include "dispatch/RepeatingTimer.hpp"
-#include "dispatch/SerialQueue.hpp"
-#include "platform/EventSignal.hpp"
 
 #include <array>
 #include <cstdint>
@@ -23,8 +23,8 @@ struct audio_ring;
 namespace kelmora {
 
 // Moves audio from the capture's frame ring to the stream's listeners. The pump on the stream
-// queue runs whenever the capture announces new frames (and, as a safety net, after 50 ms
-// without any), drains up to 4 × 1024 frames per run and, by format, hands 16-bit PCM to the
+// queue runs on the capture's beat, in the wake-up that received the frames (and, as a safety
+// net, after 50 ms without any), drains up to 4 × 1024 frames per run and, by format, hands 16-bit PCM to the
 // sink (WAV), 24-bit samples for per-client FLAC encoding (FLAC), or writes the raw floats into
 // an ffmpeg child whose MP3 output goes to the sink (MP3).
 //
@@ -43,11 +43,12 @@ public:
         std::optional<std::string> issue;
     };
 
-    // Where the frames come from: the ring, and the signal the capture raises after writing into
-    // it (none: the pump runs on its safety net only). Both must outlive the encoder's stop().
+    // Where the frames come from: the ring, and the beat the capture fires on the stream queue
+    // after writing into it (none: the pump runs on its safety net only). Both must outlive the
+    // encoder's stop().
     struct Source {
         audio_ring* ring = nullptr;
-        const EventSignal* framesArrived = nullptr;
+        Beat* beat = nullptr;
     };
 
     // The ffmpeg to use for MP3 (see FFmpegCommand::candidates). Throws SonosError.
@@ -77,7 +78,7 @@ private:
 
     void startFFmpeg(const std::string& executable, std::int32_t sampleRate);
     void startPump();
-    void framesArrived();
+    void onBeat();
     void feed();
     void feedRounds();
     void sendPCM(std::size_t count);
@@ -103,7 +104,6 @@ private:
     std::optional<ReadSource> exitWatcher_;
     std::optional<ReadSource> errorReader_;
     std::optional<ReadSource> reader_;
-    std::optional<ReadSource> arrivals_;
     std::optional<RepeatingTimer> safetyNet_;
 
     BlockPool blocks_;

@@ -29,6 +29,12 @@ void SoundServerTest::SetUp() {
                      << " is empty; scripts/sound-servers start provides it)";
     }
     setenv("PULSE_SERVER", address, 1);
+    const char* remote = GetParam().remoteVariable ? std::getenv(GetParam().remoteVariable) : nullptr;
+    if (remote && *remote) {
+        setenv("PIPEWIRE_REMOTE", remote, 1);
+    } else {
+        unsetenv("PIPEWIRE_REMOTE");
+    }
 }
 
 namespace {
