@@ -100,7 +100,8 @@ int PipeWireRecorder::connect(std::uint32_t serverCookie) {
     if (!loop_) return lastError();
     // No bus connection: nothing here needs one, and the real-time grant it would ask for goes
     // to a thread that is ended at once.
-    context_ = PipeWireContext(loop_.loop(), pw_properties_new("support.dbus", "false", nullptr));
+    context_ =
+        PipeWireContext(loop_.loop(), pw_properties_new(PW_KEY_APP_NAME, "Kelmora", "support.dbus", "false", nullptr));
     if (!context_) return lastError();
     context_.stopDataThread();
     queue_.sync([this] { onQueue_ = std::make_unique<OnQueue>(queue_, context_.dataLoop()); });
@@ -124,10 +125,11 @@ int PipeWireRecorder::open(const Target& target, CaptureCallback callback) {
     reporter_ = callback;
     const std::string latency = std::to_string(quantum) + "/" + std::to_string(target.rate);
     errno = 0;
-    stream_ = PipeWireStream(core_, "Kelmora",
-                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                               PW_KEY_STREAM_CAPTURE_SINK, "true", PW_KEY_TARGET_OBJECT,
-                                               target.sink.c_str(), PW_KEY_NODE_LATENCY, latency.c_str(), nullptr));
+    stream_ =
+        PipeWireStream(core_, "Kelmora",
+                       pw_properties_new(PW_KEY_APP_NAME, "Kelmora", PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
+                                         "Capture", PW_KEY_STREAM_CAPTURE_SINK, "true", PW_KEY_TARGET_OBJECT,
+                                         target.sink.c_str(), PW_KEY_NODE_LATENCY, latency.c_str(), nullptr));
     if (!stream_) return lastError();
     stream_.listen(streamEvents(), this);
     // The process callback may run as soon as the stream is connected: what it uses is handed

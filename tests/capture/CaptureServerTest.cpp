@@ -62,6 +62,31 @@ TEST_P(CaptureServerTest, ToneInTheDefaultSinkArrivesAtTheSinksRateAndLevel) {
     EXPECT_EQ(test::defaultSink(), "speakers");
 }
 
+// Where PipeWire's own socket cannot be reached, the capture records through its pulse protocol.
+TEST_P(CaptureServerTest, WithoutPipeWiresOwnSocketTheRecordingTakesThePulseProtocol) {
+    if (!onPipeWire()) GTEST_SKIP() << "PipeWire only";
+    setenv("PIPEWIRE_REMOTE", (dir_.path() + "/no-pipewire-0").c_str(), 1);
+    auto tone = playTone("kelmora-tone");
+    SystemCapture capture(beatQueue, false, 150, false);
+    EXPECT_FALSE(capture.nativePipeWire());
+    capture.start();
+    expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
+}
+
+// The sound server ending the recording (a volume control's "end stream", the server going
+// away) is known the moment it happens.
+TEST_P(CaptureServerTest, TheServerEndingTheRecordingIsReported) {
+    SystemCapture capture(beatQueue, false, 150, false);
+    capture.start();
+    long recording = -1;
+    ASSERT_TRUE(test::eventually([&] { return (recording = test::recordingNamed("Kelmora")) >= 0; }));
+    EXPECT_EQ(capture.lost(), 0);
+    ASSERT_TRUE(test::endRecording(recording));
+    EXPECT_TRUE(test::eventually([&] { return capture.lost() != 0; }));
+    capture.close();
+    EXPECT_EQ(test::defaultSink(), "speakers");
+}
+
 TEST_P(CaptureServerTest, MuteLocalTakesTheSoundOffTheSinkUntilClosed) {
     auto tone = playTone("kelmora-tone");
     const long speakers = test::sinkIndex("speakers");

@@ -80,6 +80,10 @@ long sinkOfClient(const std::string& client);
 
 // Index of the stream (sink input) of `client`, or -1.
 long inputOfClient(const std::string& client);
+// Index of the recording stream (source output) of this name, or -1.
+long recordingNamed(const std::string& name);
+// Has the sound server end that recording stream, as a volume control does; false if it refused.
+bool endRecording(long index);
 
 // Polls `done` every 20 ms until it holds or `limit` passed.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
