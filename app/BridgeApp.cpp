@@ -5,6 +5,7 @@
 #include "app/SetupView.hpp"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 namespace kelmora {
 
@@ -15,6 +16,10 @@ void BridgeApp::configure(QApplication& application) {
     QApplication::setWindowIcon(Icons::application());
     // Quitting always goes through the delegate, which first shuts the controller down.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's pooled threads (they convert images while the views are first drawn) would end 30 s
+    // after their last work and wake an idle application to do so; kept, they sleep until work
+    // comes.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     static_cast<void>(application);
 }
 
