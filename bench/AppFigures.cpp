@@ -16,12 +16,13 @@
 //
 // The program runs itself as the measured child: "--app" (the application, reporting on
 // stdout) and "--engine" (the controller alone).
-#include "app/BridgeApp.hpp"
-#include "app/BridgeModel.hpp"
-#include "app/QSettingsStore.hpp"
-#include "app/QtMainExecutor.hpp"
-#include "app/Settings.hpp"
-#include "app/TerminationSignals.hpp"
+#include "app/launch/Application.hpp"
+#include "app/panel/PanelView.hpp"
+#include "app/shell/QtMainExecutor.hpp"
+#include "app/shell/TerminationSignals.hpp"
+#include "app/state/BridgeModel.hpp"
+#include "app/state/QSettingsStore.hpp"
+#include "app/state/Settings.hpp"
 #include "platform/PipeSignal.hpp"
 #include "session/Bridge.hpp"
 #include "tests/app/StatusNotifierWatcher.hpp"
@@ -29,6 +30,7 @@
 #include "tests/session/FreePort.hpp"
 #include "tests/session/ListeningSpeaker.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -93,17 +95,17 @@ private:
 // The application; "stream" on stdin presses the panel's stream button.
 int runApp(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    BridgeApp::configure(application);
-    BridgeApp app;
+    Application::configure(application);
+    Application app;
     PaintReporter reporter;
     QSocketNotifier input(0, QSocketNotifier::Read);
     bool streaming = false;
-    QObject::connect(&app, &BridgeApp::launched, &app, [&] {
-        app.tray()->panel().view().installEventFilter(&reporter);
-        auto& model = app.delegate()->model();
+    QObject::connect(&app, &Application::launched, &app, [&] {
+        app.tray()->panel().findChild<PanelView*>()->installEventFilter(&reporter);
+        auto& model = app.lifecycle()->model();
         QObject::connect(&model, &BridgeModel::changed, &app, [&] {
-            const auto& bridge = app.delegate()->model().bridge();
-            if (streaming || !bridge.status().ends_with("verbunden")) return;
+            const auto& bridge = app.lifecycle()->model().bridge();
+            if (streaming || bridge.status().phase != BridgeStatus::Phase::connected) return;
             streaming = true;
             say("streaming");
         });
@@ -115,7 +117,7 @@ int runApp(int argc, char* argv[]) {
             input.setEnabled(false);
             return;
         }
-        if (app.tray()) app.tray()->panel().view().streamButton().click();
+        if (app.tray()) app.tray()->panel().findChild<QAbstractButton*>("stream")->click();
     });
     app.start();
     return QApplication::exec();
@@ -132,7 +134,7 @@ int runEngine(int argc, char* argv[]) {
     BridgeModel model(executor, Bridge::create(executor));
     bool streaming = false;
     QObject::connect(&model, &BridgeModel::changed, &application, [&] {
-        if (streaming || !model.bridge().status().ends_with("verbunden")) return;
+        if (streaming || model.bridge().status().phase != BridgeStatus::Phase::connected) return;
         streaming = true;
         say("streaming");
     });

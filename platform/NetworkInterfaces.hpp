@@ -20,8 +20,17 @@ public:
     NetworkInterfaces& operator=(NetworkInterfaces&&) noexcept = default;
     ~NetworkInterfaces() = default;
 
+    // One IPv4 address of an interface.
+    struct Ipv4Address {
+        unsigned index = 0;     // the interface's index, as IP_PKTINFO reports it
+        std::string address;    // dotted form
+        int prefixLength = 32;  // of its network
+    };
+
     // The IPv4 addresses, in dotted form, of every interface that is up and is not a loopback.
     std::vector<std::string> upIPv4Addresses() const;
+    // Every IPv4 address of every interface that is up, loopbacks included.
+    std::vector<Ipv4Address> upIPv4Networks() const;
 
 private:
     struct Release {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 
 namespace kelmora {
 
@@ -21,13 +22,18 @@ public:
     void startElement(const std::string& name, const XmlParser::Attributes& attributes) override {
         if (name == "ZoneGroup") {
             const auto coordinator = attributes.find("Coordinator");
-            current_ = SonosTopology::Group{coordinator == attributes.end() ? "" : coordinator->second, {}};
+            current_ = SonosTopology::Group{coordinator == attributes.end() ? "" : coordinator->second, {}, {}};
+            openMember_.reset();
         } else if ((name == "ZoneGroupMember" || name == "Satellite") && current_) {
+            const bool member = name == "ZoneGroupMember";
+            current_->heldBy.push_back(member ? std::nullopt : openMember_);
+            if (member) openMember_ = current_->members.size();
             current_->members.push_back(attributes);
         }
     }
 
     void endElement(const std::string& name) override {
+        if (name == "ZoneGroupMember") openMember_.reset();
         if (name == "ZoneGroup" && current_) {
             groups_.push_back(std::move(*current_));
             current_.reset();
@@ -39,6 +45,7 @@ public:
 private:
     std::vector<SonosTopology::Group>& groups_;
     std::optional<SonosTopology::Group> current_;
+    std::optional<std::size_t> openMember_;  // the member whose element is open, in current_
 };
 
 std::optional<std::string> attribute(const Member& member, const std::string& name) {
@@ -78,15 +85,29 @@ bool holdsDevice(const Member& member, const std::string& uuid) {
     return std::find(names.begin(), names.end(), uuid) != names.end();
 }
 
-// Every device a group consists of, once: its members and whoever their channel maps name.
-std::size_t deviceCount(const SonosTopology::Group& group) {
+// Every device a room consists of, once: its player, whoever the player's channel maps name, and
+// the satellites that sit in it.
+int deviceCount(const SonosTopology::Group& group, std::size_t player) {
     std::set<std::string> devices;
-    for (const auto& member : group.members) {
-        if (auto uuid = attribute(member, "UUID"); uuid && !uuid->empty()) devices.insert(std::move(*uuid));
-        for (auto& name : pairedNames(member))
-            devices.insert(std::move(name));
+    if (auto uuid = attribute(group.members[player], "UUID"); uuid && !uuid->empty()) devices.insert(std::move(*uuid));
+    for (auto& name : pairedNames(group.members[player]))
+        devices.insert(std::move(name));
+    for (std::size_t satellite = 0; satellite < group.members.size(); ++satellite) {
+        if (group.heldBy[satellite] != player) continue;
+        if (auto uuid = attribute(group.members[satellite], "UUID"); uuid && !uuid->empty())
+            devices.insert(std::move(*uuid));
     }
-    return devices.size();
+    return static_cast<int>(devices.size());
+}
+
+// A member the speakers' app shows as a room: a visible player, not a bridge, reachable by IPv4.
+bool isRoom(const SonosTopology::Group& group, std::size_t index) {
+    const Member& member = group.members[index];
+    if (group.heldBy[index] || attribute(member, "Invisible") == "1" || attribute(member, "IsZoneBridge") == "1") {
+        return false;
+    }
+    const auto host = memberHost(member);
+    return !attribute(member, "UUID").value_or("").empty() && host && isIPv4Address(*host);
 }
 
 const Member* coordinatorOf(const SonosTopology::Group& group) {
@@ -96,19 +117,27 @@ const Member* coordinatorOf(const SonosTopology::Group& group) {
     return found == group.members.end() ? nullptr : &*found;
 }
 
+// Each room of one group names the others, the coordinator's room first.
+void nameGroupedRooms(std::span<HouseholdRoom> group, std::optional<std::size_t> coordinatorRoom) {
+    for (std::size_t room = 0; room < group.size(); ++room) {
+        auto& names = group[room].groupedWith;
+        for (std::size_t other = 0; other < group.size(); ++other) {
+            if (other == room) continue;
+            names.insert(other == coordinatorRoom ? names.begin() : names.end(), group[other].name);
+        }
+    }
+}
+
 }  // namespace
 
 SonosTopology::SonosTopology(std::string_view xml) {
     GroupReader reader(groups_);
     XmlParser parser(XmlParser::Namespaces::Off, reader);
-    if (!parser.parse(xml)) throw SonosError("Sonos-Gruppentopologie ist ungültig.");
+    if (!parser.parse(xml)) throw SonosError(ErrorKind::invalidTopology);
 }
 
 SonosRoom SonosTopology::room(const std::string& address, const std::optional<std::string>& uuid) const {
-    const auto noCoordinator = [&] {
-        return SonosError("Kein erreichbarer Gruppenkoordinator in der Topologie für " + address +
-                          ". Bei einem Stereopaar auch die andere IP probieren.");
-    };
+    const auto noCoordinator = [&] { return SonosError({.kind = ErrorKind::noReachableCoordinator, .host = address}); };
     const auto holds = [&](const Member& member) {
         if (memberHost(member) == address) return true;
         return uuid && holdsDevice(member, *uuid);
@@ -136,17 +165,27 @@ SonosRoom SonosTopology::room(const std::string& address, const std::optional<st
 
 std::vector<HouseholdRoom> SonosTopology::householdRooms() const {
     std::vector<HouseholdRoom> rooms;
+    std::set<std::string> listed;
     for (const auto& group : groups_) {
-        const Member* coordinator = coordinatorOf(group);
-        if (group.coordinator.empty() || !coordinator || attribute(*coordinator, "Invisible") == "1") continue;
-        const auto host = memberHost(*coordinator);
-        if (!host || !isIPv4Address(*host)) continue;
-        const bool known = std::any_of(rooms.begin(), rooms.end(), [&](const HouseholdRoom& room) {
-            return room.coordinator == group.coordinator;
-        });
-        if (known) continue;
-        rooms.push_back(HouseholdRoom{group.coordinator, *host, attribute(*coordinator, "ZoneName").value_or(*host),
-                                      static_cast<int>(deviceCount(group))});
+        const Member* coordinator = group.coordinator.empty() ? nullptr : coordinatorOf(group);
+        const auto coordinatorHost = coordinator ? memberHost(*coordinator) : std::nullopt;
+        if (!coordinatorHost || !isIPv4Address(*coordinatorHost)) continue;  // nothing in it can be streamed to
+
+        const auto first = rooms.size();
+        std::optional<std::size_t> coordinatorRoom;  // the room the coordinator is, or is part of
+        for (std::size_t index = 0; index < group.members.size(); ++index) {
+            if (!isRoom(group, index)) continue;
+            const Member& player = group.members[index];
+            HouseholdRoom room;
+            room.device = *attribute(player, "UUID");
+            if (!listed.insert(room.device).second) continue;
+            room.address = *memberHost(player);
+            room.name = attribute(player, "ZoneName").value_or(room.address);
+            room.members = deviceCount(group, index);
+            if (!coordinatorRoom && holdsDevice(player, group.coordinator)) coordinatorRoom = rooms.size() - first;
+            rooms.push_back(std::move(room));
+        }
+        nameGroupedRooms(std::span(rooms).subspan(first), coordinatorRoom);
     }
     return rooms;
 }

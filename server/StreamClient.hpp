@@ -1,8 +1,6 @@
 #pragma once
 
-#include "dispatch/BlockPool.hpp"
 #include "dispatch/SerialQueue.hpp"
-#include "protocol/FLACEncoder.hpp"
 #include "server/RequestReader.hpp"
 #include "server/StreamSession.hpp"
 #include "server/TcpConnection.hpp"
@@ -10,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace kelmora {
 
@@ -21,8 +19,8 @@ namespace kelmora {
 //      │ └──HEAD, invalid request, FLAC failure──► closing (answer queued, closed once sent)
 //      └──head too large, receive error, end of input, no head within 5 s: closed
 //
-// It holds its connection, its request head and in a FLAC session its own encoder. Whenever it
-// closes, it tells its server, which then forgets it.
+// It holds its connection and its request head; what it streams comes from its server, the
+// stream header included. Whenever it closes, it tells its server, which then forgets it.
 //
 // Back-pressure: a client is judged by the audio that the kernel has still not taken from the
 // encoder's earlier deliveries. One delivery may hand it any amount (the catch-up after the
@@ -42,6 +40,9 @@ public:
         virtual const StreamSession* session() const = 0;
         // A valid GET or HEAD came from `peer` (address and port).
         virtual void requestArrived(bool get, const std::string& peer) = 0;
+        // What a listener of the open session receives before the audio (empty for MP3); none
+        // when the session cannot serve a listener (its FLAC encoder does not start).
+        virtual const std::vector<std::uint8_t>* streamHeader() = 0;
         // The connection took this many audio bytes.
         virtual void audioTaken(std::size_t bytes) = 0;
         virtual void slowClientDropped() = 0;
@@ -66,9 +67,6 @@ public:
     // Streaming only. Drops the client (counted as slow) when what it still had pending from
     // earlier deliveries and this block together exceed pendingLimit.
     void send(const TcpConnection::SharedBytes& block);
-    // FLAC sessions: encodes with the client's own encoder and sends what it produced; returns
-    // its size. Throws SonosError (the client is closed first) when the encoder fails.
-    std::size_t sendFLAC(const std::int32_t* samples, std::size_t frames);
 
     // The session ended: a streaming client sees the end of the stream and is closed a second
     // later (the connection outlives the client for that); any other client is closed at once.
@@ -82,7 +80,7 @@ private:
     void readHead();
     void headArrived(const TcpConnection::Bytes& bytes, bool endOfInput, std::error_code error);
     void answer(const StreamSession& session, RequestReader::Verdict verdict);
-    void sendResponse(const std::string& response, const StreamSession* streamStart);
+    void sendResponse(const std::string& response, const std::vector<std::uint8_t>* streamStart);
     void sendAudio(TcpConnection::SharedBytes block);
 
     SerialQueue& queue_;
@@ -92,8 +90,6 @@ private:
     Phase phase_ = Phase::reading;
     RequestReader request_;
     std::size_t carried_ = 0;
-    std::optional<FLACEncoder> flac_;
-    BlockPool flacBlocks_{8};
 };
 
 }  // namespace kelmora

@@ -3,6 +3,7 @@
 #include "protocol/SonosError.hpp"
 #include "protocol/SsdpMessage.hpp"
 #include "runtime/Sleep.hpp"
+#include "session/SightingFilter.hpp"
 #include "session/SsdpSockets.hpp"
 
 #include <algorithm>
@@ -62,22 +63,26 @@ void SpeakerSearch::stop() {
 void SpeakerSearch::begin() {
     const auto generation = ++generation_;
     rooms_.clear();
-    speakers_.clear();
+    sightedAt_.clear();
     leaving_.clear();
     households_.clear();
+    askedHosts_.clear();
     searching_ = true;
 
-    // Runs on the queue: reads each datagram there and hands only speakers to the main thread.
-    auto heard = [weak = weak_from_this(), &executor = executor_, generation,
-                  answers = 0](std::string_view datagram) mutable {
+    // Runs on the queue: reads each datagram there and hands only what the filter takes to the
+    // main thread.
+    auto heard = [weak = weak_from_this(), &executor = executor_, generation, filter = SightingFilter()](
+                     std::string_view datagram, const asio::ip::address_v4& sender,
+                     const asio::ip::network_v4& receivedOn) mutable {
         const auto message = SsdpMessage::read(datagram);
-        if (!message) return true;
-        auto sighting = SpeakerSighting::of(*message);
-        if (!sighting) return true;
-        executor.post([weak, generation, sighting = std::move(*sighting)] {
+        if (!message) return;
+        const auto sighting = SpeakerSighting::of(*message);
+        if (!sighting) return;
+        auto taken = filter.admit(*sighting, sender, receivedOn, SightingFilter::Clock::now());
+        if (!taken) return;
+        executor.post([weak, generation, sighting = std::move(*taken)] {
             if (auto search = weak.lock()) search->sighted(generation, sighting);
         });
-        return ++answers < maxAnswers;
     };
     sockets_ = std::make_shared<SsdpSockets>(queue_.context(), std::move(heard));
     queue_.async([sockets = sockets_, interfaces = network_.interfaces, group = network_.group, port = network_.port] {
@@ -94,7 +99,8 @@ void SpeakerSearch::end() {
     searching_ = false;
     if (searches_) searches_->cancel();
     searches_.reset();
-    for (auto& [name, job] : std::exchange(asking_, {}))
+    waiting_.clear();
+    for (auto& [host, job] : std::exchange(asking_, {}))
         job.cancel();
     if (sockets_) queue_.async([sockets = std::move(sockets_)] { sockets->close(); });
     sockets_.reset();
@@ -121,16 +127,11 @@ Task<void> SpeakerSearch::runSearches(std::weak_ptr<SpeakerSearch> weak, std::ui
     search->observers_.notify();
 }
 
-// The search is over; its announcement listener stays. A speaker whose household has not
-// answered by now is left out, and asked again when it announces itself.
+// The search is over; its announcement listener stays, and so do the requests under way.
 void SpeakerSearch::finishSearching() {
     searching_ = false;
     if (searches_) searches_->cancel();
     searches_.reset();
-    for (auto& [name, job] : std::exchange(asking_, {})) {
-        job.cancel();
-        speakers_.erase(name);
-    }
     if (sockets_) queue_.async([sockets = sockets_] { sockets->closeSenders(); });
 }
 
@@ -138,17 +139,38 @@ void SpeakerSearch::sighted(std::uint64_t generation, const SpeakerSighting& sig
     if (generation != generation_) return;
     const auto& name = sighting.deviceName;
     if (sighting.change == SpeakerSighting::Change::leaving) {
-        if (leaving_.insert(name).second) showRooms();
+        if (leavesFrom(name, sighting.address) && leaving_.insert(name).second) showRooms();
         return;
     }
+    sightedAt_.insert_or_assign(name, sighting.address);
     if (leaving_.erase(name) > 0) showRooms();
     if (generation != generation_) return;  // an observer began a new search
-    if (!speakers_.insert(name).second || isKnownHousehold(name)) return;
-    asking_.emplace(name, spawn(executor_, askHousehold(weak_from_this(), client_, name, sighting.address)));
+    if (isKnownHousehold(name) || !askedHosts_.insert(sighting.address).second) return;
+    waiting_.emplace_back(name, sighting.address);
+    askNext();
+}
+
+// A speaker leaves when it says so from where it was heard to be, or, when it was not heard
+// itself, from where its household places its room.
+bool SpeakerSearch::leavesFrom(const std::string& deviceName, const std::string& address) const {
+    if (const auto seen = sightedAt_.find(deviceName); seen != sightedAt_.end()) return seen->second == address;
+    return std::any_of(rooms_.begin(), rooms_.end(),
+                       [&](const HouseholdRoom& room) { return room.device == deviceName && room.address == address; });
+}
+
+// A speaker whose household answered while it waited is not asked any more.
+void SpeakerSearch::askNext() {
+    while (asking_.size() < maxRequests && !waiting_.empty()) {
+        auto [name, host] = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (isKnownHousehold(name)) continue;
+        Job job = spawn(executor_, askHousehold(weak_from_this(), client_, host));
+        if (!job.isDone()) asking_.emplace(std::move(host), std::move(job));
+    }
 }
 
 Task<void> SpeakerSearch::askHousehold(std::weak_ptr<SpeakerSearch> weak, std::shared_ptr<SonosClient> client,
-                                       std::string deviceName, std::string address) {
+                                       std::string address) {
     std::optional<SonosTopology> household;
     try {
         household = co_await client->topology(address);
@@ -156,14 +178,16 @@ Task<void> SpeakerSearch::askHousehold(std::weak_ptr<SpeakerSearch> weak, std::s
         // Not a speaker that answers, or not in time: it gets no rows.
     }
     if ((co_await currentJob())->cancelled) co_return;
-    if (const auto search = weak.lock()) search->resolved(deviceName, std::move(household));
+    if (const auto search = weak.lock()) search->resolved(address, std::move(household));
 }
 
-void SpeakerSearch::resolved(const std::string& deviceName, std::optional<SonosTopology> household) {
-    asking_.erase(deviceName);
-    if (!household) return;
-    households_.push_back(std::move(*household));
-    showRooms();
+void SpeakerSearch::resolved(const std::string& address, std::optional<SonosTopology> household) {
+    asking_.erase(address);
+    if (household) {
+        households_.push_back(std::move(*household));
+        showRooms();
+    }
+    askNext();
 }
 
 bool SpeakerSearch::isKnownHousehold(const std::string& deviceName) const {
@@ -171,16 +195,15 @@ bool SpeakerSearch::isKnownHousehold(const std::string& deviceName) const {
                        [&](const SonosTopology& household) { return household.lists(deviceName); });
 }
 
-// One row per group coordinator, the latest answer about a group first; coordinators that
-// announced they leave are left out.
+// One row per room, the latest answer about a room first; rooms whose player announced it
+// leaves are left out.
 void SpeakerSearch::showRooms() {
     std::vector<HouseholdRoom> rooms;
     for (auto household = households_.rbegin(); household != households_.rend(); ++household) {
         for (auto& room : household->householdRooms()) {
-            const bool listed = std::any_of(rooms.begin(), rooms.end(), [&](const HouseholdRoom& other) {
-                return other.coordinator == room.coordinator;
-            });
-            if (!listed && !leaving_.contains(room.coordinator)) rooms.push_back(std::move(room));
+            const bool listed = std::any_of(rooms.begin(), rooms.end(),
+                                            [&](const HouseholdRoom& other) { return other.device == room.device; });
+            if (!listed && !leaving_.contains(room.device)) rooms.push_back(std::move(room));
         }
     }
     std::sort(rooms.begin(), rooms.end(), [](const HouseholdRoom& a, const HouseholdRoom& b) {

@@ -3,8 +3,8 @@
 // What the application suites build a controller with: a tone capture in place of the sound
 // server, the distribution's ffmpeg, and no test sound. Main (test) thread only.
 
-#include "app/BridgeAppDelegate.hpp"
-#include "app/QSettingsStore.hpp"
+#include "app/shell/AppLifecycle.hpp"
+#include "app/state/QSettingsStore.hpp"
 #include "capture/SystemCapture.hpp"
 #include "session/Bridge.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
@@ -47,11 +47,11 @@ private:
     QTemporaryDir directory_;
 };
 
-// Shuts the delegate's controller down, so that no stream outlives the test, and waits for it on
+// Shuts the lifecycle's controller down, so that no stream outlives the test, and waits for it on
 // the Qt loop (at most 20 s); false when it did not finish.
-inline bool shutDown(BridgeAppDelegate& delegate, QObject& context) {
+inline bool shutDown(AppLifecycle& lifecycle, QObject& context) {
     bool down = false;
-    delegate.model().shutdown(context, [&] { down = true; });
+    lifecycle.model().shutdown(context, [&] { down = true; });
     return QTest::qWaitFor([&] { return down; }, 20000);
 }
 

@@ -1,13 +1,24 @@
 // The dashboard in the application, against the real controller, a tone capture and fake
 // speakers: the selection as the stored target, choosing a row and what a running stream
-// refuses, removing the selected, another and the last speaker, saving from the editor, and
-// the diagnostics that open by themselves. Speakers that are not fakes live on loopback
-// addresses where nothing listens, so the volume reads of the dashboard go nowhere else.
+// refuses, removing the selected, another and the last speaker, saving from the editor, the
+// diagnostics that open by themselves, and the switch for starting at login. Speakers that are
+// not fakes live on loopback addresses where nothing listens, so the volume reads of the
+// dashboard go nowhere else.
+#include "app/state/EngineText.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
 
 #include <functional>
 #include <optional>
@@ -40,73 +51,77 @@ class DashboardViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { application_.reset(); }
+    void cleanup() {
+        application_.reset();
+        QFile::remove(AutostartEntry::defaultPath());
+    }
 
     void theSelectionIsTheStoredTarget() {
         start(savedSpeakers({{"127.0.0.3", "Bad"}, {"127.0.0.4", ""}, {"127.0.0.5", ""}}, " 127.0.0.4\n"));
         auto& dashboard = view();
-        auto& sidebar = dashboard.sidebar();
+        auto& sidebar = part<DashboardSidebar>(dashboard, "sidebar");
+        const auto& rows = *part<QListView>(sidebar, "speakerList").model();
         QCOMPARE(sidebar.selectedRow(), std::optional<int>(1));
-        QVERIFY(!dashboard.emptyState().isVisible());
-        QCOMPARE(dashboard.header().name().text(), "127.0.0.4");  // no name, no room name
-        QCOMPARE(dashboard.header().address().text(), "127.0.0.4");
-        QCOMPARE(sidebar.rows().data(sidebar.rows().index(0), Qt::DisplayRole).toString(), "Bad");
+        QVERIFY(!part<DashboardEmptyState>(dashboard, "emptyState").isVisible());
+        QCOMPARE(part<QLabel>(dashboard, "speakerName").text(), "127.0.0.4");  // no name, no room name
+        QCOMPARE(part<QLabel>(dashboard, "speakerAddress").text(), "127.0.0.4");
+        QCOMPARE(rows.data(rows.index(0, 0), Qt::DisplayRole).toString(), "Bad");
 
         application_->settings().setTarget("127.0.0.5");  // as the panel does
         QCOMPARE(sidebar.selectedRow(), std::optional<int>(2));
         application_->model().setRoomName("127.0.0.5", "Flur");
-        QTRY_COMPARE(dashboard.header().name().text(), "Flur");
-        QCOMPARE(sidebar.rows().data(sidebar.rows().index(2), Qt::DisplayRole).toString(), "Flur");
+        QTRY_COMPARE(part<QLabel>(dashboard, "speakerName").text(), "Flur");
+        QCOMPARE(rows.data(rows.index(2, 0), Qt::DisplayRole).toString(), "Flur");
 
         application_->settings().setTarget("127.0.0.6");
         QCOMPARE(sidebar.selectedRow(), std::nullopt);
-        QVERIFY(dashboard.emptyState().isVisible());
-        QVERIFY(!dashboard.header().isVisible());
+        QVERIFY(part<DashboardEmptyState>(dashboard, "emptyState").isVisible());
+        QVERIFY(!part<RoomHeader>(dashboard, "roomHeader").isVisible());
     }
 
     void aRowBecomesTheTargetUnlessAStreamRuns() {
         ListeningSpeaker kitchen;
         start(savedSpeakers({{kitchen.speaker.address(), ""}, {"127.0.0.3", "Bad"}}, kitchen.speaker.address()));
         auto& dashboard = view();
-        auto& sidebar = dashboard.sidebar();
+        auto& sidebar = part<DashboardSidebar>(dashboard, "sidebar");
         clickRow(1);
         QCOMPARE(qText(application_->settings().target()), "127.0.0.3");
-        QCOMPARE(dashboard.header().name().text(), "Bad");
+        QCOMPARE(part<QLabel>(dashboard, "speakerName").text(), "Bad");
         clickRow(0);
         QCOMPARE(qText(application_->settings().target()), qText(kitchen.speaker.address()));
-        QTRY_COMPARE(dashboard.header().name().text(), "Küche");  // learnt by the volume read
+        QTRY_COMPARE(part<QLabel>(dashboard, "speakerName").text(), "Küche");  // learnt by the volume read
 
-        QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY(application_->bridge().active());
-        QCOMPARE(dashboard.header().streamButton().text(), "Stream stoppen");
+        QCOMPARE(part<QAbstractButton>(dashboard, "stream").text(), "Stream stoppen");
         clickRow(1);
-        QTest::keyClick(&sidebar.list(), Qt::Key_Down);
+        QTest::keyClick(&part<QListView>(sidebar, "speakerList"), Qt::Key_Down);
         QCOMPARE(qText(application_->settings().target()), qText(kitchen.speaker.address()));
         QCOMPARE(sidebar.selectedRow(), std::optional<int>(0));
-        QVERIFY(!dashboard.header().editButton().isEnabled());
-        QVERIFY(!dashboard.format().picker().isEnabled());
-        sidebar.openMenu(1);
-        QVERIFY(!sidebar.editAction().isEnabled());
-        QVERIFY(!sidebar.removeAction().isEnabled());
-        sidebar.removeAction().trigger();
-        QVERIFY(!dashboard.removalAlert().isVisible());
-        sidebar.menu().close();
-        QTRY_VERIFY(dashboard.volume().showsSlider());
+        QVERIFY(!part<QAbstractButton>(dashboard, "edit").isEnabled());
+        QVERIFY(!part<SegmentedPicker>(dashboard, "formatPicker").isEnabled());
+        openRowMenu(1);
+        QVERIFY(!part<QAction>(sidebar, "editSpeaker").isEnabled());
+        QVERIFY(!part<QAction>(sidebar, "removeSpeaker").isEnabled());
+        part<QAction>(sidebar, "removeSpeaker").trigger();
+        QVERIFY(!part<QMessageBox>(dashboard, "removalAlert").isVisible());
+        part<QMenu>(sidebar, "speakerMenu").close();
+        QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
 
         // A new speaker may be added meanwhile; it does not become the selection.
-        QVERIFY(sidebar.addButton().isEnabled());
-        QTest::mouseClick(&sidebar.addButton(), Qt::LeftButton);
+        QVERIFY(part<QAbstractButton>(sidebar, "addSpeaker").isEnabled());
+        QTest::mouseClick(&part<QAbstractButton>(sidebar, "addSpeaker"), Qt::LeftButton);
         auto* editor = dashboard.editor();
         QVERIFY(editor && editor->isVisible());
-        QTest::keyClicks(&editor->addressField(), "127.0.0.4");
-        QTest::keyClick(&editor->addressField(), Qt::Key_Return);
+        QTest::keyClicks(&part<QLineEdit>(*editor, "addressField"), "127.0.0.4");
+        QTest::keyClick(&part<QLineEdit>(*editor, "addressField"), Qt::Key_Return);
         QCOMPARE(application_->library().speakers().size(), std::size_t(3));
         QCOMPARE(qText(application_->settings().target()), qText(kitchen.speaker.address()));
         QCOMPARE(sidebar.selectedRow(), std::optional<int>(0));
 
-        QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
-        QCOMPARE(qText(application_->bridge().status()), "Stream beendet");
+        QCOMPARE(EngineText::status(application_->bridge().status()), "Stream beendet");
         clickRow(1);
         QCOMPARE(qText(application_->settings().target()), "127.0.0.3");
     }
@@ -132,11 +147,11 @@ private slots:
         const Speakers speakers(all.begin(), all.begin() + count);
         start(savedSpeakers(speakers, speakers.at(static_cast<std::size_t>(selected)).first));
         auto& dashboard = view();
-        auto& sidebar = dashboard.sidebar();
-        sidebar.openMenu(removed);
-        QVERIFY(sidebar.removeAction().isEnabled());
-        sidebar.removeAction().trigger();
-        auto& alert = dashboard.removalAlert();
+        auto& sidebar = part<DashboardSidebar>(dashboard, "sidebar");
+        openRowMenu(removed);
+        QVERIFY(part<QAction>(sidebar, "removeSpeaker").isEnabled());
+        part<QAction>(sidebar, "removeSpeaker").trigger();
+        auto& alert = part<QMessageBox>(dashboard, "removalAlert");
         QVERIFY(alert.isVisible());
         QCOMPARE(alert.text(), "Lautsprecher entfernen?");
         const auto& [address, name] = speakers.at(static_cast<std::size_t>(removed));
@@ -146,67 +161,68 @@ private slots:
         for (auto* button : alert.buttons())
             if (button->text() == "Abbrechen") keep = button;
         QVERIFY(keep);
-        QCOMPARE(dashboard.confirmRemovalButton().text(), "Entfernen");
-        QTest::mouseClick(confirmed ? &dashboard.confirmRemovalButton() : keep, Qt::LeftButton);
+        QCOMPARE(part<QAbstractButton>(dashboard, "confirmRemoval").text(), "Entfernen");
+        QTest::mouseClick(confirmed ? &part<QAbstractButton>(dashboard, "confirmRemoval") : keep, Qt::LeftButton);
         QVERIFY(!alert.isVisible());
 
         QCOMPARE(application_->library().speakers().size(), std::size_t(confirmed ? count - 1 : count));
         QCOMPARE(qText(application_->settings().target()), targetAfter);
-        QCOMPARE(dashboard.emptyState().isVisible(), targetAfter.isEmpty());
-        if (!targetAfter.isEmpty()) QCOMPARE(dashboard.header().address().text(), targetAfter);
+        QCOMPARE(part<DashboardEmptyState>(dashboard, "emptyState").isVisible(), targetAfter.isEmpty());
+        if (!targetAfter.isEmpty()) QCOMPARE(part<QLabel>(dashboard, "speakerAddress").text(), targetAfter);
     }
 
     // Adding selects the new speaker; editing keeps its place; every sheet starts afresh.
     void theEditorSavesAndSelects() {
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
         auto& dashboard = view();
-        QTest::mouseClick(&dashboard.sidebar().addButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "addSpeaker"), Qt::LeftButton);
         auto* adding = dashboard.editor();
         QCOMPARE(adding->windowTitle(), "Lautsprecher hinzufügen");
         QCOMPARE(adding->windowModality(), Qt::WindowModal);
-        QCOMPARE(adding->parentWidget()->window(), application_->delegate().dashboard());
-        QTest::keyClicks(&adding->addressField(), " 127.0.0.4 ");
-        QTest::keyClick(&adding->addressField(), Qt::Key_Return);
+        QCOMPARE(adding->parentWidget()->window(), application_->lifecycle().dashboard());
+        QTest::keyClicks(&part<QLineEdit>(*adding, "addressField"), " 127.0.0.4 ");
+        QTest::keyClick(&part<QLineEdit>(*adding, "addressField"), Qt::Key_Return);
         QCOMPARE(qText(application_->settings().target()), "127.0.0.4");
-        QCOMPARE(dashboard.sidebar().selectedRow(), std::optional<int>(1));
+        QCOMPARE(part<DashboardSidebar>(dashboard, "sidebar").selectedRow(), std::optional<int>(1));
         QTRY_VERIFY(!dashboard.editor());
 
-        QTest::mouseClick(&dashboard.header().editButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "edit"), Qt::LeftButton);
         auto* editing = dashboard.editor();
         QCOMPARE(editing->windowTitle(), "Lautsprecher bearbeiten");
-        QCOMPARE(editing->nameField().text(), "");
-        QCOMPARE(editing->addressField().text(), "127.0.0.4");
-        QTest::keyClicks(&editing->nameField(), "Flur");
-        QTest::keyClick(&editing->nameField(), Qt::Key_Return);
-        QCOMPARE(dashboard.header().name().text(), "Flur");
+        QCOMPARE(part<QLineEdit>(*editing, "nameField").text(), "");
+        QCOMPARE(part<QLineEdit>(*editing, "addressField").text(), "127.0.0.4");
+        QTest::keyClicks(&part<QLineEdit>(*editing, "nameField"), "Flur");
+        QTest::keyClick(&part<QLineEdit>(*editing, "nameField"), Qt::Key_Return);
+        QCOMPARE(part<QLabel>(dashboard, "speakerName").text(), "Flur");
         QCOMPARE(qText(application_->library().speakers().at(1).name), "Flur");
         QTRY_VERIFY(!dashboard.editor());
 
-        dashboard.sidebar().openMenu(0);
-        dashboard.sidebar().editAction().trigger();
+        openRowMenu(0);
+        part<QAction>(dashboard, "editSpeaker").trigger();
         auto* fromMenu = dashboard.editor();
-        QCOMPARE(fromMenu->nameField().text(), "Bad");
-        QTest::keyClick(&fromMenu->nameField(), Qt::Key_Escape);
+        QCOMPARE(part<QLineEdit>(*fromMenu, "nameField").text(), "Bad");
+        QTest::keyClick(&part<QLineEdit>(*fromMenu, "nameField"), Qt::Key_Escape);
         QTRY_VERIFY(!dashboard.editor());
         QCOMPARE(qText(application_->settings().target()), "127.0.0.4");  // cancelled: nothing changes
     }
 
     void diagnosticsOpenByThemselvesOnThreeStatuses_data() {
-        QTest::addColumn<QString>("status");
+        using Phase = BridgeStatus::Phase;
+        QTest::addColumn<int>("phase");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("start failed") << "Start fehlgeschlagen" << true;
-        QTest::newRow("port taken") << "TCP-Port belegt" << true;
-        QTest::newRow("stop pending") << "Sonos-Stopp ausstehend" << true;
-        QTest::newRow("encoder failed") << "Encoder ausgefallen" << false;
-        QTest::newRow("stopped") << "Stream beendet" << false;
+        QTest::newRow("start failed") << int(Phase::startFailed) << true;
+        QTest::newRow("port taken") << int(Phase::portInUse) << true;
+        QTest::newRow("stop pending") << int(Phase::stopPending) << true;
+        QTest::newRow("encoder failed") << int(Phase::encoderFailed) << false;
+        QTest::newRow("stopped") << int(Phase::stopped) << false;
     }
     void diagnosticsOpenByThemselvesOnThreeStatuses() {
-        QFETCH(QString, status);
+        QFETCH(int, phase);
         QFETCH(bool, opens);
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
-        auto& section = view().diagnosticsSection();
+        auto& section = part<DisclosureSection>(view(), "diagnostics");
         QVERIFY(!section.isExpanded());
-        emit application_->model().statusChanged(status);
+        emit application_->model().statusChanged({.phase = BridgeStatus::Phase(phase)});
         QCOMPARE(section.isExpanded(), opens);
     }
 
@@ -214,11 +230,37 @@ private slots:
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
         application_->settings().setPort("80");
         auto& dashboard = view();
-        QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
-        QTRY_VERIFY(dashboard.diagnosticsSection().isExpanded());
-        QCOMPARE(qText(application_->bridge().status()), "Start fehlgeschlagen");
-        QCOMPARE(dashboard.diagnostics().report().text(), qText(application_->bridge().diagnostics()));
-        QCOMPARE(dashboard.diagnostics().copy().text(), "Kopieren");
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
+        QTRY_VERIFY(part<DisclosureSection>(dashboard, "diagnostics").isExpanded());
+        QCOMPARE(EngineText::status(application_->bridge().status()), "Start fehlgeschlagen");
+        QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(),
+                 EngineText::report(application_->bridge().diagnostics()));
+        QCOMPARE(part<QPushButton>(dashboard, "copy").text(), "Kopieren");
+    }
+
+    // The switch writes and removes the entry at once and shows a change made elsewhere.
+    void theSwitchStartsAtLoginAndShowsAChangeMadeElsewhere() {
+        start(savedSpeakers({}, ""));
+        auto& login = part<StartAtLoginSwitch>(view(), "startAtLogin");
+        QVERIFY(login.isVisible());
+        QCOMPARE(login.text(), "Beim Anmelden starten");
+        QVERIFY(!login.isChecked());
+
+        QTest::mouseClick(&login, Qt::LeftButton, {}, QPoint(8, login.height() / 2));
+        QVERIFY(login.isChecked());
+        QFile entry(AutostartEntry::defaultPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(
+            entry.readAll().contains("\nExec=" + QCoreApplication::applicationFilePath().toUtf8() + " --autostart\n"));
+        QTest::mouseClick(&login, Qt::LeftButton, {}, QPoint(8, login.height() / 2));
+        QVERIFY(!login.isChecked());
+        QVERIFY(!QFile::exists(AutostartEntry::defaultPath()));
+
+        AutostartEntry elsewhere;
+        QVERIFY(elsewhere.setEnabled(true));
+        QTRY_VERIFY(login.isChecked());
+        QVERIFY(elsewhere.setEnabled(false));
+        QTRY_VERIFY(!login.isChecked());
     }
 
 private:
@@ -232,9 +274,16 @@ private:
         return *dashboard;
     }
     void clickRow(int row) {
-        auto& list = view().sidebar().list();
+        auto& list = part<QListView>(view(), "speakerList");
         const auto at = list.visualRect(list.model()->index(row, 0)).center();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    }
+    // Opens the row's menu, as a right click on it does.
+    void openRowMenu(int row) {
+        auto& list = part<QListView>(view(), "speakerList");
+        const auto at = list.visualRect(list.model()->index(row, 0)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.viewport(), &click);
     }
 
     std::optional<TestApplication> application_;

@@ -1,10 +1,13 @@
 // A first-time user, with the keyboard and the mouse only: the assistant on empty settings, the
 // fake speaker's address typed and checked, the audio test, "Fertig", the dashboard listing the
 // speaker, a stream that the speaker fetches and that decodes to the captured tone, and its end.
+#include "app/state/EngineText.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 
 #include <QApplication>
+#include <QLabel>
+#include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -58,56 +61,56 @@ private slots:
         ListeningSpeaker kitchen;
         TestApplication application;
         application.launch();
-        auto* window = application.delegate().setupWindow();
+        auto* window = application.lifecycle().setupWindow();
         QVERIFY(window);
-        QVERIFY(!application.delegate().dashboard());
+        QVERIFY(!application.lifecycle().dashboard());
         QVERIFY(QTest::qWaitForWindowActive(window));
         auto& setup = *application.setup();
 
         // Welcome → speaker: Return, and the address field has the focus.
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(setup.step(), SetupStep::speaker);
-        auto& speaker = setup.speakerStep();
-        QCOMPARE(focused(), &speaker.addressField());
+        auto& speaker = part<SpeakerStep>(setup, "speakerStep");
+        QCOMPARE(focused(), &part<QLineEdit>(speaker, "addressField"));
         QTest::keyClicks(focused(), qText(kitchen.speaker.address()));
         QTest::keyClick(focused(), Qt::Key_Tab);
-        QCOMPARE(focused(), &speaker.checkButton());
+        QCOMPARE(focused(), &part<QPushButton>(speaker, "checkButton"));
         QTest::keyClick(focused(), Qt::Key_Space);
-        QTRY_VERIFY(speaker.result().isVisible());
-        QCOMPARE(speaker.result().message().title, "Küche erreichbar");
+        QTRY_VERIFY(part<ResultBox>(speaker, "result").isVisible());
+        QCOMPARE(part<ResultBox>(speaker, "result").message().title, "Küche erreichbar");
 
         // Speaker → audio: Return; the test button has the focus.
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(setup.step(), SetupStep::audio);
-        auto& audio = setup.audioStep();
-        QCOMPARE(focused(), &audio.testButton());
+        auto& audio = part<AudioStep>(setup, "audioStep");
+        QCOMPARE(focused(), &part<QPushButton>(audio, "testButton"));
         QTest::keyClick(focused(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(audio.result().isVisible(), 15000);
-        QCOMPARE(audio.result().message().title, "Systemaudio empfangen");
-        QCOMPARE(audio.result().message().detail, "48000 Hz");
+        QTRY_VERIFY_WITH_TIMEOUT(part<ResultBox>(audio, "result").isVisible(), 15000);
+        QCOMPARE(part<ResultBox>(audio, "result").message().title, "Systemaudio empfangen");
+        QCOMPARE(part<ResultBox>(audio, "result").message().detail, "48000 Hz");
 
         // "Fertig": the assistant closes and the dashboard lists the speaker.
         QTest::keyClick(window, Qt::Key_Return);
-        QVERIFY(!application.delegate().setupWindow());
+        QVERIFY(!application.lifecycle().setupWindow());
         auto* dashboard = application.dashboard();
         QVERIFY(dashboard);
-        const auto& rows = dashboard->sidebar().rows();
+        const auto& rows = *part<QListView>(*dashboard, "speakerList").model();
         QCOMPARE(rows.rowCount(), 1);
-        QCOMPARE(rows.data(rows.index(0), Qt::DisplayRole).toString(), "Küche");
-        QCOMPARE(dashboard->sidebar().selectedRow(), std::optional<int>(0));
+        QCOMPARE(rows.data(rows.index(0, 0), Qt::DisplayRole).toString(), "Küche");
+        QCOMPARE(part<DashboardSidebar>(*dashboard, "sidebar").selectedRow(), std::optional<int>(0));
         QVERIFY(application.settings().completedSetup());
 
         // The stream: the speaker fetches the tone the capture delivers.
-        auto& stream = dashboard->header().streamButton();
+        auto& stream = part<QAbstractButton>(*dashboard, "stream");
         QCOMPARE(stream.text(), "Stream starten");
         QTest::mouseClick(&stream, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(application.bridge().status() == "WAV direkt verbunden", 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(application.bridge().status().phase == BridgeStatus::Phase::connected, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(kitchen.fetcher() && kitchen.fetcher()->bodySize() > 200'000, 20000);
-        QCOMPARE(dashboard->header().status().text().text(), "WAV direkt verbunden");
+        QCOMPARE(part<QLabel>(*dashboard, "statusText").text(), "WAV direkt verbunden");
         QCOMPARE(stream.text(), "Stream stoppen");
         QTest::mouseClick(&stream, Qt::LeftButton);
         QTRY_VERIFY(!application.bridge().active() && !application.bridge().busy());
-        QCOMPARE(qText(application.bridge().status()), "Stream beendet");
+        QCOMPARE(EngineText::status(application.bridge().status()), "Stream beendet");
         QCOMPARE(stream.text(), "Stream starten");
         QCOMPARE(kitchen.speaker.requests("Stop").size(), std::size_t(1));
 

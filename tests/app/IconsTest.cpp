@@ -1,11 +1,14 @@
 // The bundled icons: every symbol the views name is there, draws at any size and takes the
 // colour it is given; the application and tray icons draw in their own colours.
-#include "app/Accent.hpp"
-#include "app/Icons.hpp"
+#include "app/look/Accent.hpp"
+#include "app/look/Icons.hpp"
 #include "tests/app/QtTestMain.hpp"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -46,24 +49,24 @@ class IconsTest : public QObject {
 private slots:
     void everySymbolIsBundledAndDrawsInTheGivenColour() {
         // The names the views use, besides the few extra ones the icon set offers.
-        const QStringList named{"hifispeaker",
-                                "hifispeaker.2",
-                                "hifispeaker.fill",
+        const QStringList named{"speaker",
+                                "speaker-pair",
+                                "speaker-filled",
                                 "sparkle",
                                 "waveform",
-                                "waveform.badge.checkmark",
-                                "menubar.rectangle",
-                                "checkmark.circle.fill",
-                                "exclamationmark.circle.fill",
-                                "play.circle",
-                                "play.fill",
-                                "stop.fill",
+                                "waveform-checked",
+                                "tray-panel",
+                                "check-circle-filled",
+                                "alert-circle-filled",
+                                "play-circle",
+                                "play-filled",
+                                "stop-filled",
                                 "power",
-                                "pencil",
-                                "plus.circle",
-                                "speaker.wave.2",
-                                "waveform.circle",
-                                "waveform.circle.fill"};
+                                "edit",
+                                "add-circle",
+                                "volume",
+                                "waveform-circle",
+                                "waveform-circle-filled"};
         QStringList known;
         for (auto name : Icons::symbolNames())
             known.append(QString::fromUtf8(name.data(), name.size()));
@@ -87,8 +90,43 @@ private slots:
         QVERIFY(Icons::symbol("no.such.symbol").isNull());
     }
 
+    // Painting a theme's full-colour icon in one colour would leave a blot (a speaker as a solid
+    // disc): only the theme's symbolic icons are taken, else the bundled symbol.
+    void onlyTheThemesSymbolicIconsAreUsed() {
+        QTemporaryDir themes;
+        QDir(themes.path()).mkpath("Test/16");
+        QFile index(themes.path() + "/Test/index.theme");
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Test\nDirectories=16\n\n[16]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage colourful(16, 16, QImage::Format_ARGB32);
+        colourful.fill(Qt::red);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                colourful.setPixel(x, y, qRgb(0, 0, 255));
+        QVERIFY(colourful.save(themes.path() + "/Test/16/audio-speakers.png"));
+        QImage symbolic(16, 16, QImage::Format_ARGB32);
+        symbolic.fill(QColor(46, 52, 54));
+        QVERIFY(symbolic.save(themes.path() + "/Test/16/media-playback-start-symbolic.png"));
+        const auto searchPaths = QIcon::themeSearchPaths();
+        const auto themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName("Test");
+        QVERIFY(QIcon::hasThemeIcon("audio-speakers"));
+
+        const QColor green(0, 160, 60);
+        QCOMPARE(Icons::symbol("speaker", green).pixmap(16).toImage(),
+                 Icons::bundledSymbol("speaker", green).pixmap(16).toImage());
+        const Coverage play(Icons::symbol("play-filled", green).pixmap(16), green);
+        QCOMPARE(play.visible, 16 * 16);  // the theme's square, not the bundled triangle
+        QCOMPARE(play.offColour, 0);
+
+        QIcon::setThemeName(themeName);
+        QIcon::setThemeSearchPaths(searchPaths);
+    }
+
     void aDisabledSymbolIsFainter() {
-        const auto icon = Icons::symbol("play.fill", accentColor());
+        const auto icon = Icons::symbol("play-filled", accentColor());
         const auto normal = icon.pixmap(QSize(32, 32), QIcon::Normal).toImage();
         const auto disabled = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
         QCOMPARE(qAlpha(normal.pixel(12, 16)), 255);

@@ -2,17 +2,24 @@
 // failed start with "Diagnose" open. Each picture is checked for what it must show before it
 // is written: into the build directory, or into the folder KELMORA_SCREENSHOT_DIR names
 // (KELMORA_SCREENSHOT_DIR=$PWD/docs refreshes the README's pictures).
-#include "app/BridgeAppDelegate.hpp"
-#include "app/PanelWindow.hpp"
-#include "app/QtMainExecutor.hpp"
+#include "app/look/DisclosureSection.hpp"
+#include "app/panel/PanelWindow.hpp"
+#include "app/shell/AppLifecycle.hpp"
+#include "app/shell/QtMainExecutor.hpp"
+#include "app/state/EngineText.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
-#include "tests/session/ListeningSpeaker.hpp"
+#include "tests/app/Palettes.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/session/FreePort.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QSlider>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -23,17 +30,18 @@ class PanelScreenshots : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { useScreenshotPalette(); }
     void init() {
         executor_.emplace();
         file_.emplace();
-        delegate_ = std::make_unique<BridgeAppDelegate>(*executor_, toneEnvironment(), file_->open());
-        panel_ = std::make_unique<PanelWindow>(PanelWindow::Presentation::popup, delegate_->model(),
-                                               delegate_->library(), delegate_->settings(), BridgeView::Actions{});
+        lifecycle_ = std::make_unique<AppLifecycle>(*executor_, toneEnvironment(), file_->open());
+        panel_ = std::make_unique<PanelWindow>(PanelWindow::Presentation::popup, lifecycle_->model(),
+                                               lifecycle_->library(), lifecycle_->settings(), PanelView::Actions{});
     }
     void cleanup() {
         panel_.reset();
-        QVERIFY(shutDown(*delegate_, *this));
-        delegate_.reset();
+        QVERIFY(shutDown(*lifecycle_, *this));
+        lifecycle_.reset();
         file_.reset();
         executor_.reset();
     }
@@ -47,29 +55,28 @@ private slots:
     void streamingWithVolume() {
         ListeningSpeaker listening;
         listening.speaker.setGroupVolume("35");
-        auto& settings = delegate_->settings();
+        auto& settings = lifecycle_->settings();
         settings.setTarget(listening.speaker.address());
         settings.setPort(freePortText());
-        delegate_->library().save(listening.speaker.address(), "Wohnzimmer", std::nullopt);
+        lifecycle_->library().save(listening.speaker.address(), "Wohnzimmer", std::nullopt);
         panel_->show();
-        auto& view = panel_->view();
-        QTRY_COMPARE(view.roomName().text(), "Küche");  // learnt by the first volume read
-        view.streamButton().click();
-        QTRY_VERIFY_WITH_TIMEOUT(delegate_->model().bridge().status().ends_with("verbunden"), 20000);
-        QTRY_VERIFY(view.volume().showsSlider());
-        QTRY_COMPARE(view.volume().value().text(), "35 %");
+        QTRY_COMPARE(part<QLabel>(*panel_, "roomName").text(), "Küche");  // learnt by the first volume read
+        part<QAbstractButton>(*panel_, "stream").click();
+        QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().status().phase == BridgeStatus::Phase::connected, 20000);
+        QTRY_VERIFY(!part<QSlider>(*panel_, "volumeSlider").isHidden());
+        QTRY_COMPARE(part<QLabel>(*panel_, "volumeValue").text(), "35 %");
         save("panel-streaming.png");
     }
 
     void failedStartWithDiagnostics() {
-        auto& settings = delegate_->settings();
+        auto& settings = lifecycle_->settings();
         settings.setTarget("127.0.0.2");  // nobody listens there
         panel_->show();
-        auto& view = panel_->view();
-        view.streamButton().click();
-        QTRY_COMPARE_WITH_TIMEOUT(qText(delegate_->model().bridge().status()), "Start fehlgeschlagen", 20000);
-        QTRY_VERIFY(view.diagnostics().isExpanded());
-        QTRY_VERIFY(!delegate_->model().bridge().loadingVolume());
+        part<QAbstractButton>(*panel_, "stream").click();
+        QTRY_COMPARE_WITH_TIMEOUT(EngineText::status(lifecycle_->model().bridge().status()), "Start fehlgeschlagen",
+                                  20000);
+        QTRY_VERIFY(part<DisclosureSection>(*panel_, "diagnostics").isExpanded());
+        QTRY_VERIFY(!lifecycle_->model().bridge().loadingVolume());
         save("panel-failed-start.png");
     }
 
@@ -77,15 +84,19 @@ private:
     void save(const QString& name) {
         QCoreApplication::processEvents();
         const QImage image = panel_->grab().toImage();
-        QCOMPARE(image.width(), BridgeView::panelWidth);
+        QCOMPARE(image.width(), PanelView::panelWidth + 2);
+        // Frameless, the panel has an edge of its own against whatever lies behind it.
+        const int middle = image.height() / 2;
+        QVERIFY(std::abs(qGray(image.pixel(0, middle)) - qGray(image.pixel(4, middle))) > 40);
+        QVERIFY(std::abs(qGray(image.pixel(image.width() - 1, middle)) - qGray(image.pixel(4, middle))) > 40);
         const QString folder = qEnvironmentVariable("KELMORA_SCREENSHOT_DIR", KELMORA_SCREENSHOT_DEFAULT_DIR);
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(image.save(folder + "/" + name));
+        QVERIFY(image.save(folder + "/" + screenshotName(name)));
     }
 
     std::optional<QtMainExecutor> executor_;
     std::optional<TemporarySettingsFile> file_;
-    std::unique_ptr<BridgeAppDelegate> delegate_;
+    std::unique_ptr<AppLifecycle> lifecycle_;
     std::unique_ptr<PanelWindow> panel_;
 };
 

@@ -1,6 +1,6 @@
 // The engine's executor on the Qt event loop: work posted from other threads, delayed work in
 // deadline order, sleeps and cancellation of jobs, and jobs left suspended when it goes.
-#include "app/QtMainExecutor.hpp"
+#include "app/shell/QtMainExecutor.hpp"
 #include "runtime/Cancelled.hpp"
 #include "runtime/Job.hpp"
 #include "runtime/Sleep.hpp"

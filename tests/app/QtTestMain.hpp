@@ -28,6 +28,16 @@ inline void usePrivateDirectories() {
     qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
 }
 
+// The object of type T named `name` inside `root`, as the views name their parts. The program
+// stops when there is none: every test that asks for it would fail.
+template <class T>
+T& part(const QObject& root, const char* name) {
+    auto* found = root.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no %s named \"%s\" in %s", T::staticMetaObject.className(), name, root.metaObject()->className());
+    return *found;
+}
+
 // Engine texts in QtTest comparisons, so that a failure prints them.
 inline QString qText(const std::string& text) {
     return QString::fromStdString(text);

@@ -67,13 +67,13 @@ private slots:
                                     std::move(environment));
         application.launch();
         auto& setup = *application.setup();
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        auto& audio = setup.audioStep();
-        QTest::mouseClick(&audio.testButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(audio.result().isVisible(), 20000);
-        QCOMPARE(audio.result().message().title, title);
-        QCOMPARE(audio.result().message().detail, detail);
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        auto& audio = part<AudioStep>(setup, "audioStep");
+        QTest::mouseClick(&part<QPushButton>(audio, "testButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(part<ResultBox>(audio, "result").isVisible(), 20000);
+        QCOMPARE(part<ResultBox>(audio, "result").message().title, title);
+        QCOMPARE(part<ResultBox>(audio, "result").message().detail, detail);
         QVERIFY(!application.bridge().busy());
     }
 };

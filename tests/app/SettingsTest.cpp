@@ -1,7 +1,7 @@
 // The stored settings against a real INI file: defaults, texts kept as typed, values read back
 // after a restart, malformed values, and the change signal.
-#include "app/QSettingsStore.hpp"
-#include "app/Settings.hpp"
+#include "app/state/QSettingsStore.hpp"
+#include "app/state/Settings.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/QtTestMain.hpp"
 

@@ -1,14 +1,16 @@
 // The setup assistant in the application, against the real controller, a tone capture and fake
-// speakers: the ways out and what each stores, "Fertig" with trimmed values, reopening on the
-// speaker step, the speaker check and its result box, the self-test's three outcomes, the
-// enabling rules while a stream runs, and closing the window while a check or test runs.
-#include "app/AccessibleMarks.hpp"
+// speakers: the ways out and what each stores, "Fertig" with trimmed values and the start at
+// login, reopening on the speaker step, the speaker check and its result box, the self-test's
+// three outcomes, the enabling rules while a stream runs, and closing the window while a check
+// or test runs.
+#include "app/look/AccessibleMarks.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
 
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <chrono>
@@ -43,7 +45,10 @@ class SetupViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { application_.reset(); }
+    void cleanup() {
+        application_.reset();
+        QFile::remove(AutostartEntry::defaultPath());
+    }
 
     // Every way out but "Fertig" stores nothing, and on a first run opens no dashboard.
     void leavingEarlyStoresNothing_data() {
@@ -57,60 +62,71 @@ private slots:
         start();
         auto& setup = view();
         QCOMPARE(setup.step(), SetupStep::welcome);
-        QCOMPARE(setup.leftButton().text(), "Später einrichten");
-        QCOMPARE(setup.primaryButton().text(), "Einrichten");
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::keyClicks(&setup.speakerStep().addressField(), "127.0.0.3");
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::mouseClick(&setup.audioStep().picker().segment(2), Qt::LeftButton);
-        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
-        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QCOMPARE(part<QPushButton>(setup, "secondaryButton").text(), "Später einrichten");
+        QCOMPARE(part<ProminentButton>(setup, "primaryButton").text(), "Einrichten");
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::keyClicks(&part<QLineEdit>(part<SpeakerStep>(setup, "speakerStep"), "addressField"), "127.0.0.3");
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::mouseClick(&part<SegmentedPicker>(part<AudioStep>(setup, "audioStep"), "formatPicker").segment(2),
+                          Qt::LeftButton);
+        part<StartAtLoginSwitch>(part<AudioStep>(setup, "audioStep"), "startAtLogin").click();
+        QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::welcome);
 
-        if (way == "button") QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        if (way == "button") QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         if (way == "escape") {
-            QVERIFY(QTest::qWaitForWindowActive(application_->delegate().setupWindow()));
-            QTest::keyClick(application_->delegate().setupWindow(), Qt::Key_Escape);
+            QVERIFY(QTest::qWaitForWindowActive(application_->lifecycle().setupWindow()));
+            QTest::keyClick(application_->lifecycle().setupWindow(), Qt::Key_Escape);
         }
-        if (way == "window") application_->delegate().setupWindow()->close();
-        QVERIFY(!application_->delegate().setupWindow());
-        QVERIFY(!application_->delegate().dashboard());
+        if (way == "window") application_->lifecycle().setupWindow()->close();
+        QVERIFY(!application_->lifecycle().setupWindow());
+        QVERIFY(!application_->lifecycle().dashboard());
         auto& settings = application_->settings();
         QCOMPARE(qText(settings.target()), "");
         QCOMPARE(settings.audioFormat(), AudioFormat(AudioFormat::wav));
         QVERIFY(!settings.completedSetup());
+        QVERIFY(!QFile::exists(AutostartEntry::defaultPath()));
     }
 
     void fertigStoresTheTrimmedAddressTheFormatAndCompletionAndOpensTheDashboard() {
         start();
         auto& setup = view();
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QVERIFY(setup.transition().running());
-        QTRY_VERIFY(!setup.transition().running());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QVERIFY(part<CrossFade>(setup, "transition").running());
+        QTRY_VERIFY(!part<CrossFade>(setup, "transition").running());
         QCOMPARE(setup.step(), SetupStep::speaker);
-        QVERIFY(!setup.primaryButton().isEnabled());  // no address yet
-        QTest::keyClicks(&setup.speakerStep().addressField(), " 127.0.0.3 ");
-        QVERIFY(setup.primaryButton().isEnabled());
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QVERIFY(!part<ProminentButton>(setup, "primaryButton").isEnabled());  // no address yet
+        QTest::keyClicks(&part<QLineEdit>(part<SpeakerStep>(setup, "speakerStep"), "addressField"), " 127.0.0.3 ");
+        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::audio);
-        QCOMPARE(setup.primaryButton().text(), "Fertig");
+        QCOMPARE(part<ProminentButton>(setup, "primaryButton").text(), "Fertig");
 
-        auto& picker = setup.audioStep().picker();
+        auto& picker = part<SegmentedPicker>(part<AudioStep>(setup, "audioStep"), "formatPicker");
         const QStringList descriptions = {"Unkomprimierter Ton mit geringer Verzögerung.",
                                           "Experimenteller 24-Bit-Modus. Benötigt libFLAC.",
                                           "Kompatibler Radiomodus. Benötigt FFmpeg."};
         for (int segment : {2, 0, 1}) {
             QTest::mouseClick(&picker.segment(segment), Qt::LeftButton);
-            QCOMPARE(setup.audioStep().descriptionLabel().text(), descriptions.at(segment));
+            QCOMPARE(part<QLabel>(part<AudioStep>(setup, "audioStep"), "formatDescription").text(),
+                     descriptions.at(segment));
         }
+        auto& login = part<StartAtLoginSwitch>(part<AudioStep>(setup, "audioStep"), "startAtLogin");
+        QCOMPARE(login.text(), "Beim Anmelden starten");
+        QVERIFY(login.isVisible());
+        QTest::mouseClick(&login, Qt::LeftButton, {}, QPoint(8, login.height() / 2));
+        QVERIFY(login.isChecked());
         QCOMPARE(application_->settings().audioFormat(), AudioFormat(AudioFormat::wav));  // not before "Fertig"
+        QVERIFY(!QFile::exists(AutostartEntry::defaultPath()));
 
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         auto& settings = application_->settings();
         QCOMPARE(qText(settings.target()), "127.0.0.3");
         QCOMPARE(settings.audioFormat(), AudioFormat(AudioFormat::flac));
         QVERIFY(settings.completedSetup());
-        QVERIFY(!application_->delegate().setupWindow());
+        QVERIFY(AutostartEntry(AutostartEntry::defaultPath()).enabled());
+        QVERIFY(!application_->lifecycle().setupWindow());
         QVERIFY(application_->dashboard());
         QCOMPARE(application_->library().speakers().size(), std::size_t(1));
         QVERIFY(application_->dashboard()->selected());
@@ -124,31 +140,31 @@ private slots:
             settings.setTarget(" 127.0.0.3");
             settings.setAudioFormat(AudioFormat::mp3);
         });
-        application_->delegate().dashboard()->close();
-        application_->delegate().openSetup(true);
+        application_->lifecycle().dashboard()->close();
+        application_->lifecycle().openSetup(true);
         auto& setup = view();
         QCOMPARE(setup.step(), SetupStep::speaker);
-        QCOMPARE(setup.speakerStep().addressField().text(), " 127.0.0.3");
-        QCOMPARE(setup.audioStep().picker().currentIndex(), 2);
-        const auto& sidebar = setup.sidebar();
+        QCOMPARE(part<QLineEdit>(part<SpeakerStep>(setup, "speakerStep"), "addressField").text(), " 127.0.0.3");
+        QCOMPARE(part<SegmentedPicker>(part<AudioStep>(setup, "audioStep"), "formatPicker").currentIndex(), 2);
+        const auto& sidebar = part<SetupSidebar>(setup, "setupSidebar");
         QVERIFY(sidebar.row(SetupStep::welcome).isDone());
         QVERIFY(sidebar.row(SetupStep::speaker).isCurrent());
         QVERIFY(!sidebar.row(SetupStep::audio).isDone());
         QVERIFY(accessible(sidebar.row(SetupStep::speaker)).state().selected);
         QVERIFY(!accessible(sidebar.row(SetupStep::welcome)).state().selected);
-        QCOMPARE(accessible(setup.speakerStep().findChildren<StepIntroduction*>().front()->title()).role(),
+        QCOMPARE(accessible(part<QLabel>(part<SpeakerStep>(setup, "speakerStep"), "stepTitle")).role(),
                  QAccessible::Heading);
 
-        application_->delegate().openSetup(false);  // only fronts the window
+        application_->lifecycle().openSetup(false);  // only fronts the window
         QCOMPARE(&view(), &setup);
         QCOMPARE(setup.step(), SetupStep::speaker);
 
-        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::welcome);
         QVERIFY(accessible(sidebar.row(SetupStep::welcome)).state().selected);
-        QCOMPARE(setup.leftButton().text(), "Schließen");
-        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
-        QVERIFY(!application_->delegate().setupWindow());
+        QCOMPARE(part<QPushButton>(setup, "secondaryButton").text(), "Schließen");
+        QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
+        QVERIFY(!application_->lifecycle().setupWindow());
         QVERIFY(application_->dashboard());
         QCOMPARE(qText(application_->settings().target()), " 127.0.0.3");  // nothing stored
     }
@@ -182,28 +198,28 @@ private slots:
         const auto address = reachable ? qText(speaker.address()) : QString("127.0.0.2");
         start([&](Settings& settings) { settings.setSource(source.toStdString()); });
         auto& setup = view();
-        auto& step = setup.speakerStep();
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::keyClicks(&step.addressField(), " " + address + " ");
-        QTest::mouseClick(&step.checkButton(), Qt::LeftButton);
+        auto& step = part<SpeakerStep>(setup, "speakerStep");
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::keyClicks(&part<QLineEdit>(step, "addressField"), " " + address + " ");
+        QTest::mouseClick(&part<QPushButton>(step, "checkButton"), Qt::LeftButton);
 
-        QVERIFY(step.checkingRow().isVisible());
-        QCOMPARE(step.checkingRow().text().text(), "Sonos wird abgefragt …");
-        QVERIFY(!step.addressField().isEnabled());
-        QVERIFY(!step.checkButton().isEnabled());
-        QVERIFY(!setup.primaryButton().isEnabled());
-        QVERIFY(!setup.leftButton().isEnabled());
-        QTRY_VERIFY(step.result().isVisible());
-        QVERIFY(!step.checkingRow().isVisible());
-        QCOMPARE(step.result().message().title, title);
-        const auto shown = step.result().message().detail;
+        QVERIFY(part<CheckingRow>(step, "checking").isVisible());
+        QCOMPARE(part<QLabel>(step, "checkingText").text(), "Sonos wird abgefragt …");
+        QVERIFY(!part<QLineEdit>(step, "addressField").isEnabled());
+        QVERIFY(!part<QPushButton>(step, "checkButton").isEnabled());
+        QVERIFY(!part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QVERIFY(!part<QPushButton>(setup, "secondaryButton").isEnabled());
+        QTRY_VERIFY(part<ResultBox>(step, "result").isVisible());
+        QVERIFY(!part<CheckingRow>(step, "checking").isVisible());
+        QCOMPARE(part<ResultBox>(step, "result").message().title, title);
+        const auto shown = part<ResultBox>(step, "result").message().detail;
         QVERIFY2(shown.startsWith(detail.arg(address)), qPrintable(shown));
-        QCOMPARE(step.result().message().success, title.endsWith("erreichbar"));
-        QVERIFY(setup.primaryButton().isEnabled());
+        QCOMPARE(part<ResultBox>(step, "result").message().success, title.endsWith("erreichbar"));
+        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
         QCOMPARE(application_->settings().target(), std::string());  // a check stores nothing
 
-        QTest::keyClick(&step.addressField(), Qt::Key_Space);
-        QVERIFY(!step.result().isVisible());
+        QTest::keyClick(&part<QLineEdit>(step, "addressField"), Qt::Key_Space);
+        QVERIFY(!part<ResultBox>(step, "result").isVisible());
     }
 
     void theSelfTestShowsItsOutcome_data() {
@@ -232,22 +248,23 @@ private slots:
         tone.startStatus = startStatus;
         start([](Settings& settings) { settings.setTarget("127.0.0.3"); }, quietEnvironment(tone));
         auto& setup = view();
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        auto& step = setup.audioStep();
-        QCOMPARE(step.testButton().text(), "Testton starten");
-        QTest::mouseClick(&step.testButton(), Qt::LeftButton);
-        QVERIFY(step.checkingRow().isVisible());
-        QCOMPARE(step.checkingRow().text().text(), "Audio wird geprüft …");
-        QVERIFY(!step.testButton().isEnabled());
-        QVERIFY(!setup.primaryButton().isEnabled());
-        QVERIFY(!setup.leftButton().isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(step.result().isVisible(), 15000);
-        QCOMPARE(step.result().message().title, title);
-        QVERIFY2(step.result().message().detail.startsWith(detail), qPrintable(step.result().message().detail));
-        QCOMPARE(step.result().message().success, success);
-        QVERIFY(step.testButton().isEnabled());
-        QVERIFY(setup.primaryButton().isEnabled());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        auto& step = part<AudioStep>(setup, "audioStep");
+        QCOMPARE(part<QPushButton>(step, "testButton").text(), "Testton starten");
+        QTest::mouseClick(&part<QPushButton>(step, "testButton"), Qt::LeftButton);
+        QVERIFY(part<CheckingRow>(step, "checking").isVisible());
+        QCOMPARE(part<QLabel>(step, "checkingText").text(), "Audio wird geprüft …");
+        QVERIFY(!part<QPushButton>(step, "testButton").isEnabled());
+        QVERIFY(!part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QVERIFY(!part<QPushButton>(setup, "secondaryButton").isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(part<ResultBox>(step, "result").isVisible(), 15000);
+        QCOMPARE(part<ResultBox>(step, "result").message().title, title);
+        QVERIFY2(part<ResultBox>(step, "result").message().detail.startsWith(detail),
+                 qPrintable(part<ResultBox>(step, "result").message().detail));
+        QCOMPARE(part<ResultBox>(step, "result").message().success, success);
+        QVERIFY(part<QPushButton>(step, "testButton").isEnabled());
+        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
     }
 
     // "Fertig" and the test wait for the stream to end; "Weiter" does not.
@@ -260,21 +277,22 @@ private slots:
         });
         application_->model().start(application_->settings().startRequest());
         QTRY_VERIFY(application_->bridge().active());
-        application_->delegate().openSetup(true);
+        application_->lifecycle().openSetup(true);
         auto& setup = view();
-        QVERIFY(setup.primaryButton().isEnabled());
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::audio);
-        QVERIFY(!setup.primaryButton().isEnabled());
-        QVERIFY(!setup.audioStep().testButton().isEnabled());
-        QVERIFY(QTest::qWaitForWindowActive(application_->delegate().setupWindow()));
-        QTest::keyClick(application_->delegate().setupWindow(), Qt::Key_Return);
-        QVERIFY(application_->delegate().setupWindow());
+        QVERIFY(!part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QVERIFY(!part<QPushButton>(part<AudioStep>(setup, "audioStep"), "testButton").isEnabled());
+        QVERIFY(QTest::qWaitForWindowActive(application_->lifecycle().setupWindow()));
+        QTest::keyClick(application_->lifecycle().setupWindow(), Qt::Key_Return);
+        QVERIFY(application_->lifecycle().setupWindow());
 
         application_->model().stop();
         QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
-        QVERIFY(setup.primaryButton().isEnabled());
-        QVERIFY(setup.audioStep().testButton().isEnabled());
+        // The views hear of it in the next turn of the event loop.
+        QTRY_VERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
+        QVERIFY(part<QPushButton>(part<AudioStep>(setup, "audioStep"), "testButton").isEnabled());
     }
 
     // Closing ends the running check or test; the next assistant shows no stale result, and the
@@ -292,44 +310,46 @@ private slots:
         ToneCaptureBackend::Settings silence;
         silence.level = 0;
         start([&](Settings& settings) { settings.setTarget(speaker.address()); }, quietEnvironment(silence));
-        application_->delegate().setupWindow()->close();
-        application_->delegate().openSetup(true);
+        application_->lifecycle().setupWindow()->close();
+        application_->lifecycle().openSetup(true);
         {
             auto& setup = view();
             if (audio) {
-                QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-                QTest::mouseClick(&setup.audioStep().testButton(), Qt::LeftButton);
+                QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+                QTest::mouseClick(&part<QPushButton>(part<AudioStep>(setup, "audioStep"), "testButton"),
+                                  Qt::LeftButton);
                 QTRY_VERIFY(application_->bridge().busy());
             } else {
-                QTest::mouseClick(&setup.speakerStep().checkButton(), Qt::LeftButton);
+                QTest::mouseClick(&part<QPushButton>(part<SpeakerStep>(setup, "speakerStep"), "checkButton"),
+                                  Qt::LeftButton);
             }
             QVERIFY(setup.running());
             QTest::qWait(100);
-            application_->delegate().setupWindow()->close();
+            application_->lifecycle().setupWindow()->close();
         }
         QTRY_VERIFY(!application_->bridge().busy());
-        application_->delegate().openSetup(audio ? false : true);
+        application_->lifecycle().openSetup(audio ? false : true);
         QTest::qWait(600);  // past the speaker's answer
         auto& again = view();
         QVERIFY(!again.running());
-        QVERIFY(!again.speakerStep().result().isVisible());
-        QVERIFY(!again.audioStep().result().isVisible());
-        QVERIFY(!application_->delegate().dashboard());
+        QVERIFY(!part<ResultBox>(part<SpeakerStep>(again, "speakerStep"), "result").isVisible());
+        QVERIFY(!part<ResultBox>(part<AudioStep>(again, "audioStep"), "result").isVisible());
+        QVERIFY(!application_->lifecycle().dashboard());
     }
 
     // The speakers on the network are looked for only while the speaker step is shown.
     void theNetworkIsSearchedOnlyOnTheSpeakerStep() {
         start([](Settings& settings) { settings.setTarget("127.0.0.3"); });
         auto& setup = view();
-        auto& list = setup.speakerStep().networkList();
+        auto& list = part<NetworkSpeakerList>(part<SpeakerStep>(setup, "speakerStep"), "networkList");
         QVERIFY(!list.search());
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         QVERIFY(list.search());
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         QVERIFY(!list.search());
-        QTest::mouseClick(&setup.leftButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         QVERIFY(list.search());
-        application_->delegate().setupWindow()->close();
+        application_->lifecycle().setupWindow()->close();
         QVERIFY(!list.search());
     }
 
@@ -338,9 +358,10 @@ private slots:
         QDesktopServices::setUrlHandler("https", &catcher, "open");
         start();
         auto& setup = view();
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        auto& link = setup.speakerStep().helpLink();
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        auto& link = part<FlatButton>(part<SpeakerStep>(setup, "speakerStep"), "addressHelp");
         QCOMPARE(link.text(), "Sonos-IP-Adresse finden");
+        QCOMPARE(link.kind(), FlatButton::Kind::link);
         QTest::mouseClick(&link, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.opened, QList<QUrl>{SpeakerStep::addressHelp()});

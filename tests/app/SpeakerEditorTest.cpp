@@ -2,8 +2,8 @@
 // names the room and shows its coordinator, a check outrun by an edit of the address, saving
 // with Return and cancelling with Escape, saving refused for an edit during a stream, and the
 // speakers found on the network (a responder on loopback, or nobody at all).
-#include "app/QtMainExecutor.hpp"
-#include "app/SpeakerEditor.hpp"
+#include "app/dashboard/SpeakerEditor.hpp"
+#include "app/shell/QtMainExecutor.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/WindowTestSupport.hpp"
 #include "tests/session/FreePort.hpp"
@@ -58,11 +58,11 @@ private slots:
         QFETCH(bool, valid);
         auto& editor = open();
         QCOMPARE(editor.windowTitle(), "Lautsprecher hinzufügen");
-        QVERIFY(!editor.checkButton().isEnabled());
-        QVERIFY(!editor.saveButton().isEnabled());
-        QTest::keyClicks(&editor.addressField(), address);
-        QCOMPARE(editor.checkButton().isEnabled(), valid);
-        QCOMPARE(editor.saveButton().isEnabled(), valid);
+        QVERIFY(!part<QPushButton>(editor, "checkButton").isEnabled());
+        QVERIFY(!part<QPushButton>(editor, "saveButton").isEnabled());
+        QTest::keyClicks(&part<QLineEdit>(editor, "addressField"), address);
+        QCOMPARE(part<QPushButton>(editor, "checkButton").isEnabled(), valid);
+        QCOMPARE(part<QPushButton>(editor, "saveButton").isEnabled(), valid);
     }
 
     // A member of a stereo pair: the coordinator is its partner. A typed name stays.
@@ -86,35 +86,35 @@ private slots:
         member.react("GetZoneGroupState", FakeSpeaker::Reaction::normal().after(200ms));
 
         auto& editor = open();
-        editor.nameField().setText(typedName);
-        editor.addressField().setText(" " + qText(member.address()) + " ");
-        QTest::mouseClick(&editor.checkButton(), Qt::LeftButton);
-        QCOMPARE(editor.checkButton().text(), "Prüfe …");
-        QVERIFY(!editor.checkButton().isEnabled());
-        QVERIFY(!editor.saveButton().isEnabled());
+        part<QLineEdit>(editor, "nameField").setText(typedName);
+        part<QLineEdit>(editor, "addressField").setText(" " + qText(member.address()) + " ");
+        QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
+        QCOMPARE(part<QPushButton>(editor, "checkButton").text(), "Prüfe …");
+        QVERIFY(!part<QPushButton>(editor, "checkButton").isEnabled());
+        QVERIFY(!part<QPushButton>(editor, "saveButton").isEnabled());
 
-        QTRY_VERIFY(editor.feedback().isVisible());
-        QCOMPARE(editor.feedback().text(), "Wohnzimmer erreichbar · " + qText(coordinator.address()));
-        QCOMPARE(editor.nameField().text(), nameAfter);
-        QCOMPARE(editor.checkButton().text(), "Verbindung prüfen");
-        QVERIFY(editor.saveButton().isEnabled());
+        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
+        QCOMPARE(part<QLabel>(editor, "feedback").text(), "Wohnzimmer erreichbar · " + qText(coordinator.address()));
+        QCOMPARE(part<QLineEdit>(editor, "nameField").text(), nameAfter);
+        QCOMPARE(part<QPushButton>(editor, "checkButton").text(), "Verbindung prüfen");
+        QVERIFY(part<QPushButton>(editor, "saveButton").isEnabled());
         QCOMPARE(qText(model_->bridge().roomNames().at(member.address())), "Wohnzimmer");
         QCOMPARE(member.requests("GetZoneGroupState").size(), std::size_t(1));  // checked trimmed
 
-        editor.addressField().end(false);
-        QTest::keyClick(&editor.addressField(), Qt::Key_Backspace);  // an edit clears the result
-        QVERIFY(!editor.feedback().isVisible());
+        part<QLineEdit>(editor, "addressField").end(false);
+        QTest::keyClick(&part<QLineEdit>(editor, "addressField"), Qt::Key_Backspace);  // an edit clears the result
+        QVERIFY(!part<QLabel>(editor, "feedback").isVisible());
     }
 
     void aFailedCheckShowsTheErrorText() {
         auto& editor = open();
-        editor.addressField().setText("127.0.0.2");  // nobody listens there
-        QTest::mouseClick(&editor.checkButton(), Qt::LeftButton);
-        QTRY_VERIFY(editor.feedback().isVisible());
-        QVERIFY2(editor.feedback().text().startsWith("GetZoneGroupState auf 127.0.0.2:1400: "),
-                 qPrintable(editor.feedback().text()));
-        QVERIFY(editor.checkButton().isEnabled());
-        QCOMPARE(editor.nameField().text(), "");
+        part<QLineEdit>(editor, "addressField").setText("127.0.0.2");  // nobody listens there
+        QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
+        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
+        QVERIFY2(part<QLabel>(editor, "feedback").text().startsWith("GetZoneGroupState auf 127.0.0.2:1400: "),
+                 qPrintable(part<QLabel>(editor, "feedback").text()));
+        QVERIFY(part<QPushButton>(editor, "checkButton").isEnabled());
+        QCOMPARE(part<QLineEdit>(editor, "nameField").text(), "");
     }
 
     // The outcome belongs to an address no longer there: no feedback, no name; the room name is
@@ -133,20 +133,20 @@ private slots:
         const std::string address = reachable ? speaker.address() : "127.0.0.3";
 
         auto& editor = open();
-        editor.addressField().setText(qText(address));
-        QTest::mouseClick(&editor.checkButton(), Qt::LeftButton);
-        editor.addressField().setText("192.168.1.20");
-        QTRY_COMPARE(editor.checkButton().text(), "Verbindung prüfen");
-        QVERIFY(!editor.feedback().isVisible());
-        QCOMPARE(editor.nameField().text(), "");
+        part<QLineEdit>(editor, "addressField").setText(qText(address));
+        QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
+        part<QLineEdit>(editor, "addressField").setText("192.168.1.20");
+        QTRY_COMPARE(part<QPushButton>(editor, "checkButton").text(), "Verbindung prüfen");
+        QVERIFY(!part<QLabel>(editor, "feedback").isVisible());
+        QCOMPARE(part<QLineEdit>(editor, "nameField").text(), "");
         QCOMPARE(model_->bridge().roomNames().count(address), std::size_t(reachable ? 1 : 0));
     }
 
     void returnSavesTheTrimmedAddressAndClosesOnlyWhenTheLibraryTakesIt() {
         auto& editor = open();
-        QTest::keyClicks(&editor.nameField(), "Bad");
-        QTest::keyClicks(&editor.addressField(), " 192.168.1.20 ");
-        QTest::keyClick(&editor.addressField(), Qt::Key_Return);
+        QTest::keyClicks(&part<QLineEdit>(editor, "nameField"), "Bad");
+        QTest::keyClicks(&part<QLineEdit>(editor, "addressField"), " 192.168.1.20 ");
+        QTest::keyClick(&part<QLineEdit>(editor, "addressField"), Qt::Key_Return);
         QCOMPARE(saved_.size(), std::size_t(1));
         QCOMPARE(qText(saved_[0].address), "192.168.1.20");
         QCOMPARE(qText(saved_[0].name), "Bad");
@@ -155,11 +155,12 @@ private slots:
         QVERIFY(!editor.isVisible());
 
         auto& again = open();
-        again.addressField().setText("192.168.1.20");
-        again.checkButton().setFocus();
-        QTest::keyClick(&again.checkButton(), Qt::Key_Return);  // Return saves whatever has the focus
+        part<QLineEdit>(again, "addressField").setText("192.168.1.20");
+        part<QPushButton>(again, "checkButton").setFocus();
+        QTest::keyClick(&part<QPushButton>(again, "checkButton"),
+                        Qt::Key_Return);  // Return saves whatever has the focus
         QVERIFY(again.isVisible());
-        QCOMPARE(again.feedback().text(), "Diese IP-Adresse ist bereits gespeichert.");
+        QCOMPARE(part<QLabel>(again, "feedback").text(), "Diese IP-Adresse ist bereits gespeichert.");
         QCOMPARE(saved_.size(), std::size_t(1));
         QCOMPARE(library_->speakers().size(), std::size_t(1));
     }
@@ -168,10 +169,10 @@ private slots:
         library_->save("192.168.1.20", "Bad", std::nullopt);
         auto& editor = open(library_->speakers().front());
         QCOMPARE(editor.windowTitle(), "Lautsprecher bearbeiten");
-        QCOMPARE(editor.nameField().text(), "Bad");
-        QCOMPARE(editor.addressField().text(), "192.168.1.20");
-        editor.nameField().setText("Küche");
-        QTest::keyClick(&editor.nameField(), Qt::Key_Escape);
+        QCOMPARE(part<QLineEdit>(editor, "nameField").text(), "Bad");
+        QCOMPARE(part<QLineEdit>(editor, "addressField").text(), "192.168.1.20");
+        part<QLineEdit>(editor, "nameField").setText("Küche");
+        QTest::keyClick(&part<QLineEdit>(editor, "nameField"), Qt::Key_Escape);
         QCOMPARE(editor.result(), int(QDialog::Rejected));
         QVERIFY(!editor.isVisible());
         QCOMPARE(qText(library_->speakers().front().name), "Bad");
@@ -185,25 +186,25 @@ private slots:
         QTRY_VERIFY(model_->bridge().active());
 
         auto& adding = open();
-        adding.addressField().setText("192.168.1.21");
-        QVERIFY(adding.saveButton().isEnabled());
+        part<QLineEdit>(adding, "addressField").setText("192.168.1.21");
+        QVERIFY(part<QPushButton>(adding, "saveButton").isEnabled());
         adding.reject();
         auto& editing = open(library_->speakers().front());
-        QVERIFY(!editing.saveButton().isEnabled());
-        QTest::keyClick(&editing.addressField(), Qt::Key_Return);
+        QVERIFY(!part<QPushButton>(editing, "saveButton").isEnabled());
+        QTest::keyClick(&part<QLineEdit>(editing, "addressField"), Qt::Key_Return);
         QVERIFY(editing.isVisible());
 
         model_->stop();
         QTRY_VERIFY(!model_->bridge().active());
-        QTRY_VERIFY(editing.saveButton().isEnabled());
+        QTRY_VERIFY(part<QPushButton>(editing, "saveButton").isEnabled());
     }
 
     void withNobodyOnTheNetworkTheListSaysSoAndSearchesAgainOnRequest() {
         auto& editor = open();
-        auto& list = editor.networkList();
+        auto& list = part<NetworkSpeakerList>(editor, "networkList");
         QVERIFY(list.search());
         auto* empty = findVisible<QLabel>(list, "Keine Lautsprecher gefunden");
-        auto* again = findVisible<QPushButton>(list, "Erneut suchen");
+        auto* again = findVisible<QAbstractButton>(list, "Erneut suchen");
         QVERIFY(again);
         QVERIFY(!again->isEnabled());
         QVERIFY(!empty);
@@ -219,25 +220,25 @@ private slots:
         FakeSpeaker kitchen;
         kitchen.setTopology(soloTopology(kitchen, "Küche"));
         SsdpResponder responder("127.0.0.1", 0, {}, [&](const std::string&) {
-            return std::vector<std::string>{searchAnswer(kitchen, "RINCON_0")};
+            return std::vector<SsdpResponder::Reply>{{searchAnswer(kitchen, "RINCON_0"), kitchen.address()}};
         });
         auto environment = quietEnvironment();
         environment.searchNetwork = loopbackSearch(responder.port());
         build(std::move(environment));
 
         auto& editor = open();
-        auto& list = editor.networkList();
+        auto& list = part<NetworkSpeakerList>(editor, "networkList");
         QTRY_COMPARE(list.rows().size(), std::size_t(1));
         const auto* row = list.rows().front();
         QCOMPARE(row->text(), "Küche");
         QCOMPARE(row->accessibleName(), "Küche, 1 Lautsprecher");
-        editor.addressField().setText("127.0.0.4");
-        QTest::mouseClick(&editor.checkButton(), Qt::LeftButton);
-        QTRY_VERIFY(editor.feedback().isVisible());  // nobody listens there
+        part<QLineEdit>(editor, "addressField").setText("127.0.0.4");
+        QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
+        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());  // nobody listens there
 
         QTest::mouseClick(const_cast<NetworkSpeakerRow*>(row), Qt::LeftButton);
-        QCOMPARE(editor.addressField().text(), qText(kitchen.address()));
-        QVERIFY(!editor.feedback().isVisible());
+        QCOMPARE(part<QLineEdit>(editor, "addressField").text(), qText(kitchen.address()));
+        QVERIFY(!part<QLabel>(editor, "feedback").isVisible());
         QVERIFY(library_->speakers().empty());  // choosing is not saving
 
         editor.reject();
@@ -245,6 +246,36 @@ private slots:
         const auto heard = responder.searches().size();
         QTest::qWait(1500);
         QCOMPARE(responder.searches().size(), heard);
+    }
+
+    // Bad grouped with Büro: two rows that name each other; choosing Bad takes Bad's address,
+    // and its check finds the group's coordinator.
+    void groupedRoomsAreRowsOfTheirOwn() {
+        FakeSpeaker office, bath;
+        const auto household =
+            "<ZoneGroupState><ZoneGroups><ZoneGroup Coordinator=\"RINCON_O\" ID=\"RINCON_O:1\">"
+            "<ZoneGroupMember UUID=\"RINCON_O\" Location=\"" +
+            office.location() + "\" ZoneName=\"Büro\"/><ZoneGroupMember UUID=\"RINCON_B\" Location=\"" +
+            bath.location() + "\" ZoneName=\"Bad\"/></ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
+        office.setTopology(household);
+        bath.setTopology(household);
+        SsdpResponder responder("127.0.0.1", 0, {}, [&](const std::string&) {
+            return std::vector<SsdpResponder::Reply>{{searchAnswer(bath, "RINCON_B"), bath.address()}};
+        });
+        auto environment = quietEnvironment();
+        environment.searchNetwork = loopbackSearch(responder.port());
+        build(std::move(environment));
+
+        auto& editor = open();
+        auto& list = part<NetworkSpeakerList>(editor, "networkList");
+        QTRY_COMPARE(list.rows().size(), std::size_t(2));
+        QCOMPARE(list.rows()[0]->accessibleName(), "Bad, 1 Lautsprecher · mit Büro");
+        QCOMPARE(list.rows()[1]->accessibleName(), "Büro, 1 Lautsprecher · mit Bad");
+        QTest::mouseClick(const_cast<NetworkSpeakerRow*>(list.rows()[0]), Qt::LeftButton);
+        QCOMPARE(part<QLineEdit>(editor, "addressField").text(), qText(bath.address()));
+        QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
+        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
+        QCOMPARE(part<QLabel>(editor, "feedback").text(), "Büro erreichbar · " + qText(office.address()));
     }
 
 private:

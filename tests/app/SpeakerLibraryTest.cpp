@@ -1,7 +1,8 @@
 // The saved-speaker list over a real settings file: its stored form, the save, edit and
 // duplicate rules, unreadable stored values, removal and the current target.
-#include "app/Settings.hpp"
-#include "app/SpeakerLibrary.hpp"
+#include "app/state/EngineText.hpp"
+#include "app/state/Settings.hpp"
+#include "app/state/SpeakerLibrary.hpp"
 #include "protocol/SonosError.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/QtTestMain.hpp"
@@ -37,7 +38,7 @@ QString failureOf(F action) {
     try {
         action();
     } catch (const SonosError& error) {
-        return qText(error.errorDescription());
+        return EngineText::failure(error.failure());
     }
     return {};
 }

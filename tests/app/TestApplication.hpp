@@ -3,10 +3,10 @@
 // The application with its real windows over a settings file of its own, for the suites of the
 // dashboard and the assistant. Main (test) thread only.
 
-#include "app/BridgeAppDelegate.hpp"
-#include "app/DashboardView.hpp"
-#include "app/QtMainExecutor.hpp"
-#include "app/SetupView.hpp"
+#include "app/dashboard/DashboardView.hpp"
+#include "app/setup/SetupView.hpp"
+#include "app/shell/AppLifecycle.hpp"
+#include "app/shell/QtMainExecutor.hpp"
 #include "tests/app/WindowTestSupport.hpp"
 
 #include <QtTest>
@@ -25,36 +25,36 @@ public:
             Settings settings(file_.open());
             prepare(settings);
         }
-        delegate_.emplace(executor_, std::move(environment), file_.open());
-        delegate_->setDashboardFactory(&DashboardView::create);
-        delegate_->setSetupFactory(&SetupView::create);
+        lifecycle_.emplace(executor_, std::move(environment), file_.open());
+        lifecycle_->setDashboardFactory(&DashboardView::create);
+        lifecycle_->setSetupFactory(&SetupView::create);
     }
     // Shuts the controller down first, so no stream outlives the test.
     ~TestApplication() { quit(); }
     TestApplication(const TestApplication&) = delete;
     TestApplication& operator=(const TestApplication&) = delete;
 
-    void launch() { delegate_->applicationDidFinishLaunching(); }
+    void launch() { lifecycle_->start(); }
     void quit() {
-        if (!delegate_) return;
+        if (!lifecycle_) return;
         bool exited = false;
-        delegate_->setExit([&] { exited = true; });
-        delegate_->quit();
+        lifecycle_->setExit([&] { exited = true; });
+        lifecycle_->quit();
         QTRY_VERIFY_WITH_TIMEOUT(exited, 20000);
-        delegate_.reset();
+        lifecycle_.reset();
     }
 
-    BridgeAppDelegate& delegate() { return *delegate_; }
-    Settings& settings() { return delegate_->settings(); }
-    SpeakerLibrary& library() { return delegate_->library(); }
-    BridgeModel& model() { return delegate_->model(); }
-    const Bridge& bridge() { return delegate_->model().bridge(); }
+    AppLifecycle& lifecycle() { return *lifecycle_; }
+    Settings& settings() { return lifecycle_->settings(); }
+    SpeakerLibrary& library() { return lifecycle_->library(); }
+    BridgeModel& model() { return lifecycle_->model(); }
+    const Bridge& bridge() { return lifecycle_->model().bridge(); }
     DashboardView* dashboard() {
-        auto* window = delegate_->dashboard();
+        auto* window = lifecycle_->dashboard();
         return window ? static_cast<DashboardView*>(window->content()) : nullptr;
     }
     SetupView* setup() {
-        auto* window = delegate_->setupWindow();
+        auto* window = lifecycle_->setupWindow();
         return window ? static_cast<SetupView*>(window->content()) : nullptr;
     }
     // The file the settings live in, for a second run over the same settings.
@@ -63,7 +63,7 @@ public:
 private:
     QtMainExecutor executor_;
     TemporarySettingsFile file_;
-    std::optional<BridgeAppDelegate> delegate_;
+    std::optional<AppLifecycle> lifecycle_;
 };
 
 }  // namespace kelmora::testing

@@ -4,15 +4,15 @@
 // no other tray) the panel is an ordinary window from the start, and closing it quits through
 // the shutdown. Qt decides once per process whether a tray exists, so the two cases run as two
 // programs (KELMORA_TRAY_TEST=absent selects the second).
-#include "app/BridgeAppDelegate.hpp"
-#include "app/QtMainExecutor.hpp"
-#include "app/TrayItem.hpp"
+#include "app/panel/TrayItem.hpp"
+#include "app/shell/AppLifecycle.hpp"
+#include "app/shell/QtMainExecutor.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
-#include "tests/session/ListeningSpeaker.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/StatusNotifierWatcher.hpp"
 #include "tests/app/TrayDesktop.hpp"
 #include "tests/session/FreePort.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 
 #include <QCursor>
 #include <QDBusArgument>
@@ -50,23 +50,23 @@ class TrayFixture : public QObject {
     Q_OBJECT
 
 protected:
-    void setUpDelegate() {
+    void setUpLifecycle() {
         executor_.emplace();
         file_.emplace();
-        delegate_ = std::make_unique<BridgeAppDelegate>(*executor_, toneEnvironment(), file_->open());
-        delegate_->setExit([this] { ++exits_; });
+        lifecycle_ = std::make_unique<AppLifecycle>(*executor_, toneEnvironment(), file_->open());
+        lifecycle_->setExit([this] { ++exits_; });
     }
-    void tearDownDelegate() {
+    void tearDownLifecycle() {
         tray_.reset();
-        QVERIFY(shutDown(*delegate_, *this));
-        delegate_.reset();
+        QVERIFY(shutDown(*lifecycle_, *this));
+        lifecycle_.reset();
         file_.reset();
         executor_.reset();
     }
 
     std::optional<QtMainExecutor> executor_;
     std::optional<TemporarySettingsFile> file_;
-    std::unique_ptr<BridgeAppDelegate> delegate_;
+    std::unique_ptr<AppLifecycle> lifecycle_;
     std::unique_ptr<TrayItem> tray_;
     int exits_ = 0;
 };
@@ -78,11 +78,11 @@ private slots:
     void initTestCase() {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no session bus");
         QVERIFY(watcher_.begin());
-        setUpDelegate();
-        tray_ = std::make_unique<TrayItem>(*delegate_);
+        setUpLifecycle();
+        tray_ = std::make_unique<TrayItem>(*lifecycle_);
         tray_->show();
     }
-    void cleanupTestCase() { tearDownDelegate(); }
+    void cleanupTestCase() { tearDownLifecycle(); }
 
     void theItemRegistersAndItsActivateOpensThePanelAtThePointer() {
         QVERIFY(tray_->hasTray());
@@ -117,18 +117,18 @@ private slots:
         QVERIFY(!idle.isEmpty());
 
         ListeningSpeaker listening;
-        delegate_->settings().setTarget(listening.speaker.address());
-        delegate_->settings().setPort(freePortText());
+        lifecycle_->settings().setTarget(listening.speaker.address());
+        lifecycle_->settings().setPort(freePortText());
         QTest::qWait(1100);  // past the closing-click guard of the Escape above
         activate();
         QTRY_VERIFY(tray_->panel().isVisible());
-        auto& button = tray_->panel().view().streamButton();
+        auto& button = part<QAbstractButton>(tray_->panel(), "stream");
         QTRY_VERIFY(button.isEnabled());
         button.click();
-        QTRY_VERIFY_WITH_TIMEOUT(delegate_->model().bridge().active(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().active(), 20000);
         QTRY_VERIFY(icons.count >= 1);
         QTRY_VERIFY(iconPixels() != idle);
-        QVERIFY(tray_->label().showsActive());
+        QVERIFY(tray_->iconState().showsActive());
 
         // Once a second the report changes; the icon does not.
         const int changes = icons.count;
@@ -136,9 +136,9 @@ private slots:
         QTest::qWait(1200);
         QCOMPARE(icons.count, changes);
 
-        QTRY_VERIFY(tray_->panel().view().streamButton().isEnabled());
-        tray_->panel().view().streamButton().click();
-        QTRY_VERIFY_WITH_TIMEOUT(!delegate_->model().bridge().active(), 20000);
+        QTRY_VERIFY(part<QAbstractButton>(tray_->panel(), "stream").isEnabled());
+        part<QAbstractButton>(tray_->panel(), "stream").click();
+        QTRY_VERIFY_WITH_TIMEOUT(!lifecycle_->model().bridge().active(), 20000);
         QTRY_COMPARE(iconPixels(), idle);
     }
 
@@ -183,12 +183,12 @@ class NoTrayTest : public TrayFixture {
     Q_OBJECT
 
 private slots:
-    void init() { setUpDelegate(); }
-    void cleanup() { tearDownDelegate(); }
+    void init() { setUpLifecycle(); }
+    void cleanup() { tearDownLifecycle(); }
 
     void withoutATrayThePanelIsAWindowFromTheStartAndClosingItQuits() {
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
-        tray_ = std::make_unique<TrayItem>(*delegate_);
+        tray_ = std::make_unique<TrayItem>(*lifecycle_);
         QVERIFY(!tray_->hasTray());
         tray_->show();
         auto& panel = tray_->panel();

@@ -3,6 +3,7 @@
 // successful check, and the three steps of the assistant. Each is checked for what it must show
 // and written into the build directory, or into the folder KELMORA_SCREENSHOT_DIR names
 // (KELMORA_SCREENSHOT_DIR=$PWD/docs refreshes the README's pictures).
+#include "tests/app/Palettes.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSlider>
 
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@ class WindowScreenshots : public QObject {
 
 private slots:
     void initTestCase() {
+        useScreenshotPalette();
         directory_ = qEnvironmentVariable("KELMORA_SCREENSHOT_DIR", KELMORA_SCREENSHOT_DEFAULT_DIR);
         QVERIFY(QDir().mkpath(directory_));
     }
@@ -30,8 +33,9 @@ private slots:
         living_.emplace();
         living_->setTopology(roomTopology(*living_, "RINCON_1", "Wohnzimmer"));
         responder_.emplace("127.0.0.1", 0, std::vector<std::string>{}, [this](const std::string&) {
-            return std::vector<std::string>{searchAnswer(kitchen_->speaker, "RINCON_0"),
-                                            searchAnswer(*living_, "RINCON_1")};
+            return std::vector<SsdpResponder::Reply>{
+                {searchAnswer(kitchen_->speaker, "RINCON_0"), kitchen_->speaker.address()},
+                {searchAnswer(*living_, "RINCON_1"), living_->address()}};
         });
     }
     void cleanup() {
@@ -52,16 +56,16 @@ private slots:
         });
         auto& dashboard = *application_->dashboard();
         QTRY_VERIFY(application_->bridge().roomNames().count(kitchen_->speaker.address()));  // the first volume read
-        QTest::mouseClick(&dashboard.header().streamButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(application_->bridge().status() == "WAV direkt verbunden", 20000);
-        QTRY_VERIFY(dashboard.volume().showsSlider());
-        save(*application_->delegate().dashboard(), "dashboard-streaming.png");
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(application_->bridge().status().phase == BridgeStatus::Phase::connected, 20000);
+        QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
+        save(*application_->lifecycle().dashboard(), "dashboard-streaming.png");
     }
 
     void theEmptyDashboard() {
         open([](Settings& settings) { settings.setCompletedSetup(true); });
-        QVERIFY(application_->dashboard()->emptyState().isVisible());
-        save(*application_->delegate().dashboard(), "dashboard-empty.png");
+        QVERIFY(part<DashboardEmptyState>(*application_->dashboard(), "emptyState").isVisible());
+        save(*application_->lifecycle().dashboard(), "dashboard-empty.png");
     }
 
     void theEditorAfterASuccessfulCheck() {
@@ -71,37 +75,38 @@ private slots:
             SpeakerLibrary(settings).save(kitchen_->speaker.address(), "", std::nullopt);
         });
         auto& dashboard = *application_->dashboard();
-        QTest::mouseClick(&dashboard.sidebar().addButton(), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "addSpeaker"), Qt::LeftButton);
         auto& editor = *dashboard.editor();
-        QTRY_COMPARE(editor.networkList().rows().size(), std::size_t(2));
-        QTest::mouseClick(const_cast<NetworkSpeakerRow*>(editor.networkList().rows().back()), Qt::LeftButton);
-        QTest::mouseClick(&editor.checkButton(), Qt::LeftButton);
-        QTRY_VERIFY(editor.feedback().isVisible());
-        QCOMPARE(editor.feedback().text(), "Wohnzimmer erreichbar · " + qText(living_->address()));
-        QTRY_VERIFY_WITH_TIMEOUT(!editor.networkList().search()->searching(), 5000);
+        QTRY_COMPARE(part<NetworkSpeakerList>(editor, "networkList").rows().size(), std::size_t(2));
+        QTest::mouseClick(const_cast<NetworkSpeakerRow*>(part<NetworkSpeakerList>(editor, "networkList").rows().back()),
+                          Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
+        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
+        QCOMPARE(part<QLabel>(editor, "feedback").text(), "Wohnzimmer erreichbar · " + qText(living_->address()));
+        QTRY_VERIFY_WITH_TIMEOUT(!part<NetworkSpeakerList>(editor, "networkList").search()->searching(), 5000);
         save(editor, "speaker-editor.png");
     }
 
     void theThreeStepsOfTheAssistant() {
         open();
         auto& setup = *application_->setup();
-        auto& window = *application_->delegate().setupWindow();
+        auto& window = *application_->lifecycle().setupWindow();
         save(window, "setup-welcome.png");
 
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        auto& speaker = setup.speakerStep();
-        QTest::keyClicks(&speaker.addressField(), qText(kitchen_->speaker.address()));
-        QTest::mouseClick(&speaker.checkButton(), Qt::LeftButton);
-        QTRY_VERIFY(speaker.result().isVisible());
-        QTRY_COMPARE(speaker.networkList().rows().size(), std::size_t(2));
-        QTRY_VERIFY_WITH_TIMEOUT(!speaker.networkList().search()->searching(), 5000);
-        QTRY_VERIFY(!setup.transition().running());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        auto& speaker = part<SpeakerStep>(setup, "speakerStep");
+        QTest::keyClicks(&part<QLineEdit>(speaker, "addressField"), qText(kitchen_->speaker.address()));
+        QTest::mouseClick(&part<QPushButton>(speaker, "checkButton"), Qt::LeftButton);
+        QTRY_VERIFY(part<ResultBox>(speaker, "result").isVisible());
+        QTRY_COMPARE(part<NetworkSpeakerList>(speaker, "networkList").rows().size(), std::size_t(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!part<NetworkSpeakerList>(speaker, "networkList").search()->searching(), 5000);
+        QTRY_VERIFY(!part<CrossFade>(setup, "transition").running());
         save(window, "setup-speaker.png");
 
-        QTest::mouseClick(&setup.primaryButton(), Qt::LeftButton);
-        QTest::mouseClick(&setup.audioStep().testButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(setup.audioStep().result().isVisible(), 15000);
-        QTRY_VERIFY(!setup.transition().running());
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(part<AudioStep>(setup, "audioStep"), "testButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(part<ResultBox>(part<AudioStep>(setup, "audioStep"), "result").isVisible(), 15000);
+        QTRY_VERIFY(!part<CrossFade>(setup, "transition").running());
         save(window, "setup-audio.png");
     }
 
@@ -117,7 +122,7 @@ private:
         QTest::qWait(50);  // the last layout pass and paint
         const QImage picture = window.grab().toImage();
         QCOMPARE(picture.size(), window.size() * window.devicePixelRatio());
-        QVERIFY(picture.save(directory_ + "/" + name));
+        QVERIFY(picture.save(directory_ + "/" + screenshotName(name)));
     }
 
     QString directory_;

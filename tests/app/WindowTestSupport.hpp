@@ -40,7 +40,8 @@ inline std::string roomTopology(const FakeSpeaker& speaker, const std::string& d
            "\"/></ZoneGroup></ZoneGroups><VanishedDevices/></ZoneGroupState>";
 }
 
-// A speaker's answer to a search, as speakers word it, for a responder on loopback.
+// A speaker's answer to a search, as speakers word it, for a responder on loopback; the speaker
+// sends it from its own address.
 inline std::string searchAnswer(const FakeSpeaker& speaker, const std::string& device) {
     return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age = 1800\r\nEXT:\r\nLOCATION: " + speaker.location() +
            "\r\nSERVER: Linux UPnP/1.0 Sonos/79.1-55220 (ZPS23)\r\nST: urn:schemas-upnp-org:device:ZonePlayer:1\r\n"

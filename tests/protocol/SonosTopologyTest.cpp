@@ -10,7 +10,9 @@ using namespace kelmora;
 
 namespace kelmora {
 void PrintTo(const HouseholdRoom& room, std::ostream* out) {
-    *out << room.name << " (" << room.coordinator << " at " << room.address << ", " << room.members << ")";
+    *out << room.name << " (" << room.device << " at " << room.address << ", " << room.members << ")";
+    for (const auto& name : room.groupedWith)
+        *out << " with " << name;
 }
 }  // namespace kelmora
 
@@ -43,8 +45,8 @@ void expectNoCoordinator(const std::function<void()>& call, const std::string& a
         call();
         ADD_FAILURE() << "resolved " << address;
     } catch (const SonosError& e) {
-        EXPECT_EQ(e.errorDescription(), "Kein erreichbarer Gruppenkoordinator in der Topologie für " + address +
-                                            ". Bei einem Stereopaar auch die andere IP probieren.");
+        EXPECT_EQ(e.failure().kind, ErrorKind::noReachableCoordinator);
+        EXPECT_EQ(e.failure().host, address);
     }
 }
 
@@ -160,44 +162,58 @@ TEST(SonosTopology, MalformedTextFails) {
             SonosTopology topology(xml);
             ADD_FAILURE() << xml;
         } catch (const SonosError& e) {
-            EXPECT_EQ(e.errorDescription(), "Sonos-Gruppentopologie ist ungültig.");
+            EXPECT_EQ(e.failure().kind, ErrorKind::invalidTopology);
         }
     }
 }
 
-TEST(SonosTopology, HouseholdRoomsOnePerVisibleCoordinatorCountingEveryDevice) {
+// The rooms as the speakers' own app lists them: a pair, a home theatre whose rear speakers sit
+// in it without being in its channel map, a room grouped with a pair, three rooms grouped under
+// the middle one, and a nameless speaker; bridges, invisible members and rooms of groups that
+// cannot be streamed to are no rows.
+TEST(SonosTopology, HouseholdRoomsAreRoomsWithTheirDevicesFoldedIn) {
     const auto pairMap = "ChannelMapSet=\"RINCON_L:LF,LF;RINCON_R:RF,RF\" ZoneName=\"Wohnzimmer\"";
     const auto theatre =
         "<ZoneGroupMember UUID=\"RINCON_SB\" Location=\"http://192.168.1.40:1400/xml/d.xml\" ZoneName=\"Kino\" "
-        "HTSatChanMapSet=\"RINCON_SB:LF,RF;RINCON_SUB:SW;RINCON_LR:LR;RINCON_RR:RR\">"
+        "HTSatChanMapSet=\"RINCON_SB:LF,RF;RINCON_SUB:SW\">"
         "<Satellite UUID=\"RINCON_SUB\" Location=\"http://192.168.1.41:1400/xml/d.xml\" Invisible=\"1\"/>"
         "<Satellite UUID=\"RINCON_LR\" Location=\"http://192.168.1.42:1400/xml/d.xml\" Invisible=\"1\"/>"
         "<Satellite UUID=\"RINCON_RR\" Location=\"http://192.168.1.43:1400/xml/d.xml\" Invisible=\"1\"/>"
         "</ZoneGroupMember>";
+    const auto bathPair = "ZoneName=\"Bad\" ChannelMapSet=\"RINCON_H:LF,LF;RINCON_HIDDEN:RF,RF\"";
     const SonosTopology topology(zoneGroupState(
         group("RINCON_L", member("RINCON_L", "192.168.1.30", pairMap) +
                               member("RINCON_R", "192.168.1.31", std::string(pairMap) + " Invisible=\"1\"")) +
         group("RINCON_SB", theatre) +
-        // The hidden half of a pair, known only from the channel map, and a grouped room.
-        group("RINCON_H", member("RINCON_H", "192.168.1.50",
-                                 "ZoneName=\"Bad\" ChannelMapSet=\"RINCON_H:LF,LF;"
-                                 "RINCON_HIDDEN:RF,RF\"") +
-                              member("RINCON_K", "192.168.1.51", "ZoneName=\"Küche\"")) +
+        group("RINCON_O",
+              member("RINCON_O", "192.168.1.51", "ZoneName=\"Büro\"") + member("RINCON_H", "192.168.1.50", bathPair)) +
+        group("RINCON_F", member("RINCON_K", "192.168.1.55", "ZoneName=\"Küche\"") +
+                              member("RINCON_F", "192.168.1.56", "ZoneName=\"Flur\"") +
+                              member("RINCON_E", "192.168.1.57", "ZoneName=\"Esszimmer\"") +
+                              member("RINCON_Q", "speaker.local", "ZoneName=\"Dach\"")) +
         group("RINCON_N", member("RINCON_N", "192.168.1.60")) +
-        // No rooms: a bridge (invisible coordinator), a group without listed coordinator, one
-        // whose coordinator has a host name, one without Coordinator attribute, and a repeat.
+        // No rooms: bridges, a group whose coordinator is not listed, one whose coordinator has a
+        // host name, one without Coordinator attribute, and a repeat.
         group("RINCON_BR", member("RINCON_BR", "192.168.1.70", "Invisible=\"1\" IsZoneBridge=\"1\"")) +
-        group("RINCON_GONE", member("RINCON_X", "192.168.1.71")) +
-        group("RINCON_NAMED", member("RINCON_NAMED", "speaker.local")) + "<ZoneGroup>" +
-        member("RINCON_Y", "192.168.1.72") + "</ZoneGroup>" + group("RINCON_N", member("RINCON_N", "192.168.1.61"))));
+        group("RINCON_BO", member("RINCON_BO", "192.168.1.73", "IsZoneBridge=\"1\" ZoneName=\"Boost\"")) +
+        group("RINCON_GONE", member("RINCON_X", "192.168.1.71", "ZoneName=\"Keller\"")) +
+        group("RINCON_NAMED", member("RINCON_NAMED", "speaker.local") + member("RINCON_Z", "192.168.1.74")) +
+        "<ZoneGroup>" + member("RINCON_Y", "192.168.1.72") + "</ZoneGroup>" +
+        group("RINCON_N", member("RINCON_N", "192.168.1.61"))));
 
     const std::vector<HouseholdRoom> expected = {
-        {"RINCON_L", "192.168.1.30", "Wohnzimmer", 2},
-        {"RINCON_SB", "192.168.1.40", "Kino", 4},
-        {"RINCON_H", "192.168.1.50", "Bad", 3},
-        {"RINCON_N", "192.168.1.60", "192.168.1.60", 1},
+        {"RINCON_L", "192.168.1.30", "Wohnzimmer", 2, {}},
+        {"RINCON_SB", "192.168.1.40", "Kino", 4, {}},
+        {"RINCON_O", "192.168.1.51", "Büro", 1, {"Bad"}},
+        {"RINCON_H", "192.168.1.50", "Bad", 2, {"Büro"}},
+        {"RINCON_K", "192.168.1.55", "Küche", 1, {"Flur", "Esszimmer"}},
+        {"RINCON_F", "192.168.1.56", "Flur", 1, {"Küche", "Esszimmer"}},
+        {"RINCON_E", "192.168.1.57", "Esszimmer", 1, {"Flur", "Küche"}},
+        {"RINCON_N", "192.168.1.60", "192.168.1.60", 1, {}},
     };
     EXPECT_EQ(topology.householdRooms(), expected);
+    // Choosing the grouped bath resolves to its group's coordinator.
+    EXPECT_EQ(topology.room("192.168.1.50", std::nullopt).address, "192.168.1.51");
 
     for (const char* listed : {"RINCON_R", "RINCON_SUB", "RINCON_HIDDEN", "RINCON_K", "RINCON_BR", "RINCON_Y"}) {
         EXPECT_TRUE(topology.lists(listed)) << listed;

@@ -62,13 +62,14 @@ TEST_F(StreamRequestTest, AnswersEachRequestLineByteForByte) {
             const auto stats = server->snapshot();
             EXPECT_EQ(stats.requests, valid);
             const std::string method = c.answer == "ok-get" ? "GET" : "HEAD";
-            EXPECT_EQ(stats.lastRequest, method + " von 127.0.0.2:" + std::to_string(client.localPort()));
+            EXPECT_EQ(stats.lastRequest,
+                      (StreamServer::Request{method, "127.0.0.2:" + std::to_string(client.localPort())}));
         }
     }
     EXPECT_EQ(server->snapshot().requests, 4);
 }
 
-// The client's own encoder cannot start: it gets 503 and is not counted as a listener.
+// The stream's encoder cannot start: the client gets 503 and is not counted as a listener.
 TEST_F(StreamRequestTest, FlacClientWhoseEncoderFailsGets503) {
     auto library = std::make_shared<const FLACLibrary>(FAKE_FLAC_COMPLETE);
     const DynamicLibrary control = DynamicLibrary::load(FAKE_FLAC_COMPLETE);

@@ -89,9 +89,15 @@ private:
                 std::lock_guard lock(mutex_);
                 searches_.push_back({request, Clock::now()});
             }
-            for (const auto& datagram : answer_(request)) {
-                ::sendto(socket_.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&sender),
-                         length);
+            char address[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &sender.sin_addr, address, sizeof address);
+            for (const auto& reply : answer_(request)) {
+                if (reply.from.empty()) {
+                    ::sendto(socket_.get(), reply.datagram.data(), reply.datagram.size(), 0,
+                             reinterpret_cast<const sockaddr*>(&sender), length);
+                } else {
+                    SsdpSender(reply.from).send(reply.datagram, address, ntohs(sender.sin_port));
+                }
             }
         }
     }
@@ -120,15 +126,27 @@ std::vector<SsdpResponder::Search> SsdpResponder::searches() const {
 }
 
 void SsdpResponder::announce(const std::string& datagram, const std::string& group, std::uint16_t port,
-                             const std::string& from) {
-    const auto socket = udpSocket();
-    const auto interface = ipv4(from);
-    check(::setsockopt(socket.get(), IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface), "IP_MULTICAST_IF");
+                             const std::string& interface, const std::string& from) {
+    SsdpSender(from, interface).send(datagram, group, port);
+}
+
+SsdpSender::SsdpSender(const std::string& source, const std::string& interface) : socket_(udpSocket()) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr = ipv4(source);
+    check(::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local), "bind");
+    if (!interface.empty()) {
+        const auto outgoing = ipv4(interface);
+        check(::setsockopt(socket_.get(), IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof outgoing), "IP_MULTICAST_IF");
+    }
+}
+
+void SsdpSender::send(const std::string& datagram, const std::string& address, std::uint16_t port) const {
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(port);
-    target.sin_addr = ipv4(group);
-    if (::sendto(socket.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target),
+    target.sin_addr = ipv4(address);
+    if (::sendto(socket_.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target),
                  sizeof target) < 0) {
         throw std::system_error(errno, std::generic_category(), "sendto");
     }

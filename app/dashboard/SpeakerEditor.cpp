@@ -1,0 +1,166 @@
+#include "app/dashboard/SpeakerEditor.hpp"
+
+#include "app/look/TextColour.hpp"
+#include "app/state/EngineText.hpp"
+#include "protocol/TextTrim.hpp"
+
+#include <QEvent>
+
+#include <array>
+#include <utility>
+
+namespace kelmora {
+
+SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::optional<SavedSpeaker> speaker,
+                             OnSave onSave, QWidget& parent)
+    : QDialog(&parent),
+      model_(model),
+      library_(library),
+      speaker_(std::move(speaker)),
+      onSave_(std::move(onSave)),
+      title_(speaker_ ? "Lautsprecher bearbeiten" : "Lautsprecher hinzufügen"),
+      hint_("Bei einem Stereopaar genügt die IP-Adresse eines der beiden Lautsprecher."),
+      network_(model),
+      check_("Verbindung prüfen"),
+      cancel_("Abbrechen"),
+      save_("Speichern") {
+    setWindowTitle(title_.text());
+    setWindowModality(Qt::WindowModal);
+    const std::array<std::pair<QObject*, const char*>, 7> parts{{
+        {&name_, "nameField"},
+        {&address_, "addressField"},
+        {&network_, "networkList"},
+        {&feedback_, "feedback"},
+        {&check_, "checkButton"},
+        {&cancel_, "cancelButton"},
+        {&save_, "saveButton"},
+    }};
+    for (const auto& [part, name] : parts)
+        part->setObjectName(name);
+    setFixedWidth(width);
+
+    title_.setFont(Typography::system(17, QFont::Bold));
+    hint_.setWordWrap(true);
+    setSecondaryText(hint_);
+    name_.setPlaceholderText("Raumname (optional)");
+    name_.setAccessibleName("Raumname (optional)");
+    address_.setPlaceholderText("z. B. 192.168.1.25");
+    address_.setAccessibleName("Sonos-IPv4-Adresse");
+    feedback_.setWordWrap(true);
+    feedback_.setFont(Typography::caption());
+    feedback_.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setSecondaryText(feedback_);
+    feedback_.hide();
+    // Return saves, whichever button has the focus.
+    check_.setAutoDefault(false);
+    cancel_.setAutoDefault(false);
+    save_.setAutoDefault(false);
+    save_.setDefault(true);
+
+    buttons_.setSpacing(8);
+    buttons_.addWidget(&check_);
+    buttons_.addStretch(1);
+    buttons_.addWidget(&cancel_);
+    buttons_.addWidget(&save_);
+    layout_.setContentsMargins(24, 24, 24, 24);
+    layout_.setSpacing(16);
+    layout_.addWidget(&title_);
+    layout_.addWidget(&hint_);
+    layout_.addWidget(&name_);
+    layout_.addWidget(&address_);
+    layout_.addWidget(&network_);
+    layout_.addWidget(&feedback_);
+    layout_.addLayout(&buttons_);
+    setLayout(&layout_);
+
+    if (speaker_) {
+        name_.setText(QString::fromStdString(speaker_->name));
+        address_.setText(QString::fromStdString(speaker_->address));
+    }
+    connect(&address_, &QLineEdit::textChanged, this, &SpeakerEditor::addressChanged);
+    connect(&network_, &NetworkSpeakerList::chosen, &address_, &QLineEdit::setText);
+    connect(&check_, &QPushButton::clicked, this, &SpeakerEditor::check);
+    connect(&cancel_, &QPushButton::clicked, this, &SpeakerEditor::reject);
+    connect(&save_, &QPushButton::clicked, this, &SpeakerEditor::save);
+    connect(&model_, &BridgeModel::changed, this, &SpeakerEditor::refresh);
+    refresh();
+}
+
+// A check still running goes on without the editor: the model holds the controller for it.
+SpeakerEditor::~SpeakerEditor() = default;
+
+// The sheet keeps its width and takes the height its content needs, as rows come and go.
+bool SpeakerEditor::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest) adjustSize();
+    return handled;
+}
+
+std::string SpeakerEditor::trimmedAddress() const {
+    return std::string(trimmed(address_.text().toStdString()));
+}
+
+bool SpeakerEditor::addressValid() const {
+    return BridgeModel::isSpeakerAddress(trimmedAddress());
+}
+
+void SpeakerEditor::addressChanged() {
+    feedback_.clear();
+    feedback_.hide();
+    refresh();
+}
+
+void SpeakerEditor::check() {
+    if (checking_ || !addressValid()) return;
+    checking_ = true;
+    const auto address = trimmedAddress();
+    model_.checkConnection(
+        *this, address, "", [this, address](BridgeModel::ConnectionCheck found) { checked(address, found); },
+        [this, address](const Failure& failure) { checkFailed(address, failure); });
+    refresh();
+}
+
+void SpeakerEditor::checked(const std::string& address, const BridgeModel::ConnectionCheck& found) {
+    if (trimmedAddress() == address) {
+        const auto room = QString::fromStdString(found.room.name);
+        if (trimmed(name_.text().toStdString()).empty()) name_.setText(room);
+        showFeedback(room + " erreichbar · " + QString::fromStdString(found.room.address));
+    }
+    checking_ = false;
+    refresh();
+}
+
+void SpeakerEditor::checkFailed(const std::string& address, const Failure& failure) {
+    if (trimmedAddress() == address) showFeedback(EngineText::failure(failure));
+    checking_ = false;
+    refresh();
+}
+
+void SpeakerEditor::save() {
+    if (!save_.isEnabled()) return;
+    std::optional<Uuid> editing;
+    if (speaker_) editing = speaker_->id;
+    try {
+        const auto saved = library_.save(trimmedAddress(), name_.text().toStdString(), editing);
+        if (onSave_) onSave_(saved);
+        accept();
+    } catch (...) {
+        showFeedback(EngineText::failure(Failure::of(std::current_exception())));
+    }
+}
+
+void SpeakerEditor::showFeedback(const QString& text) {
+    feedback_.setText(text);
+    feedback_.show();
+}
+
+void SpeakerEditor::refresh() {
+    const auto& bridge = model_.bridge();
+    const bool valid = addressValid();
+    check_.setText(checking_ ? "Prüfe …" : "Verbindung prüfen");
+    check_.setEnabled(valid && !checking_);
+    const bool streamHoldsIt = speaker_ && (bridge.active() || bridge.busy());
+    save_.setEnabled(valid && !checking_ && !streamHoldsIt);
+}
+
+}  // namespace kelmora
