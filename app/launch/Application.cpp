@@ -25,8 +25,7 @@ void Application::configure(QApplication& application) {
 }
 
 Application::Launch Application::launchOf(const QStringList& arguments) {
-    return arguments.mid(1).contains(QString::fromLatin1(AutostartEntry::argument)) ? Launch::atLogin
-                                                                                    : Launch::byUser;
+    return arguments.mid(1).contains(QString::fromLatin1(AutostartEntry::argument)) ? Launch::atLogin : Launch::byUser;
 }
 
 Application::Application(Launch launch) : launch_(launch) {
@@ -40,8 +39,10 @@ Application::Application(Launch launch) : launch_(launch) {
     });
 }
 
-// The media player, the tray item and the windows go before the lifecycle whose models they show.
+// The desktop's facilities, the tray item and the windows go before the lifecycle whose models
+// they show.
 Application::~Application() {
+    streamEndNotice_.reset();
     mediaPlayer_.reset();
     tray_.reset();
     lifecycle_.reset();
@@ -62,6 +63,14 @@ void Application::launch() {
             lifecycle_->model(), lifecycle_->settings(),
             MediaPlayer::Actions{[this] { lifecycle_->reopen(); }, [this] { lifecycle_->quit(); }});
         mediaPlayer_->publish();
+    }
+    if (lifecycle_->settings().notifications()) {
+        streamEndNotice_ = std::make_unique<StreamEndNotice>(
+            lifecycle_->model(), lifecycle_->settings(),
+            StreamEndNotice::Hooks{[this] {
+                                       return std::vector<QWidget*>{&tray_->panel(), lifecycle_->dashboard()};
+                                   },
+                                   [this] { lifecycle_->openDashboard(); }});
     }
     lifecycle_->start(launch_ == Launch::byUser);
     emit launched();
