@@ -1,5 +1,6 @@
 #include "app/dashboard/DashboardView.hpp"
 
+#include "app/look/Accent.hpp"
 #include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
 #include "app/state/SavedSpeakerListModel.hpp"
@@ -32,6 +33,7 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
       startAtLogin_(StartAtLoginSwitch::Mode::immediate),
       removal_(this),
       failure_(this) {
+    tintWithAccent(*this);
     controls_.setContentsMargins(10, 10, 10, 10);
     controls_.setSpacing(15);
     controls_.addWidget(&volume_);

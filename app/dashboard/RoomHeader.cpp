@@ -99,7 +99,7 @@ RoomHeader::RoomHeader(BridgeModel& model, Settings& settings)
 }
 
 void RoomHeader::showSpeaker(const QString& name, const QString& address) {
-    name_.setText(name);
+    name_.setFullText(name);
     address_.setText(address);
 }
 

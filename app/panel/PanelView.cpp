@@ -38,11 +38,7 @@ PanelView::PanelView(BridgeModel& model, SpeakerLibrary& library, Settings& sett
       diagnosticsBody_(model, settings, DiagnosticsBody::Variant::panel),
       stream_(model, settings, StreamButton::Variant::panel),
       volumeReading_(model, settings) {
-    auto palette = this->palette();
-    palette.setColor(QPalette::Highlight, accentColor());
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, accentColor());
-    setPalette(palette);
+    tintWithAccent(*this);
     setFixedWidth(panelWidth());
     nameParts();
 
@@ -267,8 +263,8 @@ void PanelView::refresh() {
     const auto& bridge = model_.bridge();
     const auto target = settings_.trimmedTarget();
     const auto room = bridge.roomNames().find(target);
-    roomName_.setText(room != bridge.roomNames().end() ? QString::fromStdString(room->second)
-                                                       : QString("Sonos-Ausgabe"));
+    roomName_.setFullText(room != bridge.roomNames().end() ? QString::fromStdString(room->second)
+                                                           : QString("Sonos-Ausgabe"));
     targetText_.setText(target.empty() ? QString("Lautsprecher auswählen") : QString::fromStdString(target));
     const bool locked = bridge.active() || bridge.busy();
     settingsFields_.setEnabled(!locked);
@@ -294,7 +290,9 @@ void PanelView::refreshMenu() {
         outputMenu_.clear();
         speakerActions_.clear();
         for (const auto& entry : menuEntries_) {
-            auto action = std::make_unique<QAction>(entry.title);
+            // A long room name is cut short; the menu stays as wide as the panel.
+            auto action = std::make_unique<QAction>(
+                outputMenu_.fontMetrics().elidedText(entry.title, Qt::ElideRight, panelWidth() * 2 / 3));
             connect(action.get(), &QAction::triggered, this,
                     [this, address = entry.address] { settings_.setTarget(address); });
             outputMenu_.addAction(action.get());
@@ -335,10 +333,20 @@ int PanelView::middleContentHeight() const {
                                               : middleContent_.sizeHint().height();
 }
 
-// The middle part is exactly as tall as its content, up to its limit.
+void PanelView::setHeightLimit(int height) {
+    if (height == heightLimit_) return;
+    heightLimit_ = height;
+    fitMiddle();
+}
+
+// The middle part is exactly as tall as its content, as far as the limit of the whole lets it.
 void PanelView::fitMiddle() {
     fitPending_ = false;
-    const int height = std::min(middleContentHeight(), middleMaximumHeight);
+    int height = middleContentHeight();
+    if (heightLimit_ > 0) {
+        const int around = headerMargins_.sizeHint().height() + footer_.sizeHint().height();
+        height = std::min(height, std::max(Typography::scaled(120), heightLimit_ - around));
+    }
     if (scroll_.height() != height || scroll_.minimumHeight() != height) scroll_.setFixedHeight(height);
 }
 

@@ -22,6 +22,7 @@ SetupView::SetupView(BridgeModel& model, Settings& settings, bool showOutputFirs
       returnKey_(QKeySequence(Qt::Key_Return), this),
       enterKey_(QKeySequence(Qt::Key_Enter), this),
       escapeKey_(QKeySequence(Qt::Key_Escape), this) {
+    tintWithAccent(*this);
     sidebar_.setObjectName("setupSidebar");
     welcome_.setObjectName("welcomeStep");
     speaker_.setObjectName("speakerStep");

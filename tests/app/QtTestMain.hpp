@@ -1,8 +1,8 @@
 #pragma once
 
-// The main of every application suite: the offscreen platform unless another one is asked
-// for, and a private configuration and runtime directory, so that no test reads or writes the
-// user's settings.
+// The main of every application suite: the offscreen platform with a 1920×1080 screen unless
+// another platform is asked for, and a private configuration and runtime directory, so that no
+// test reads or writes the user's settings.
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -19,7 +19,8 @@ inline QTemporaryDir& privateConfigDirectory() {
 }
 
 inline void usePrivateDirectories() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KELMORA_OFFSCREEN_SCREENS);
     const auto root = privateConfigDirectory().path();
     QDir(root).mkpath("config");
     QDir(root).mkpath("runtime");
