@@ -12,11 +12,11 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     : model_(model),
       settings_(settings),
       rows_(model, library),
-      heading_("Gespeicherte Ausgaben"),
-      add_("Lautsprecher hinzufügen"),
+      heading_(tr("Saved outputs")),
+      add_(tr("Add speaker")),
       menu_(this),
-      edit_("Bearbeiten", &menu_),
-      remove_("Entfernen", &menu_) {
+      edit_(tr("Edit"), &menu_),
+      remove_(tr("Remove"), &menu_) {
     list_.setObjectName("speakerList");
     add_.setObjectName("addSpeaker");
     menu_.setObjectName("speakerMenu");

@@ -4,6 +4,7 @@
 #include "app/integration/AutostartEntry.hpp"
 #include "app/look/Icons.hpp"
 #include "app/setup/SetupView.hpp"
+#include "app/shell/Translations.hpp"
 
 #include <QCoreApplication>
 
@@ -14,14 +15,14 @@ void Application::configure(QApplication& application) {
     QApplication::setApplicationName("Kelmora");
     QApplication::setDesktopFileName("kelmora");
     QApplication::setWindowIcon(Icons::application());
+    Translations::install();
     // Quitting always goes through the lifecycle, which first shuts the controller down.
     QApplication::setQuitOnLastWindowClosed(false);
     static_cast<void>(application);
 }
 
 Application::Launch Application::launchOf(const QStringList& arguments) {
-    return arguments.mid(1).contains(QString::fromLatin1(AutostartEntry::argument)) ? Launch::atLogin
-                                                                                    : Launch::byUser;
+    return arguments.mid(1).contains(QString::fromLatin1(AutostartEntry::argument)) ? Launch::atLogin : Launch::byUser;
 }
 
 Application::Application(Launch launch) : launch_(launch) {

@@ -42,7 +42,7 @@ void AppLifecycle::openSetup(bool showOutputFirst) {
         setupWindow_->bringToFront();
         return;
     }
-    auto window = std::make_unique<HostWindow>("Kelmora – Einrichtung");
+    auto window = std::make_unique<HostWindow>(tr("Kelmora – Setup"));
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setFixedSize(setupWidth, setupHeight);
     auto close = [window = QPointer<HostWindow>(window.get()), lifecycle = QPointer<AppLifecycle>(this)] {

@@ -216,6 +216,7 @@ int main(int argc, char* argv[]) {
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
+    kelmora::testing::speakGerman();
     if (qgetenv("KELMORA_TRAY_TEST") == "absent") {
         NoTrayTest test;
         return QTest::qExec(&test, argc, argv);
