@@ -767,6 +767,13 @@ PC-Stream: %4</translation>
     </message>
 </context>
 <context>
+    <name>kelmora::MediaPlayer</name>
+    <message>
+        <source>Computer audio</source>
+        <translation>PC-Systemaudio</translation>
+    </message>
+</context>
+<context>
     <name>kelmora::NetworkSpeakerList</name>
     <message>
         <source>Found on the network</source>

@@ -763,6 +763,13 @@ Computer stream: %4</source>
     </message>
 </context>
 <context>
+    <name>kelmora::MediaPlayer</name>
+    <message>
+        <source>Computer audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kelmora::NetworkSpeakerList</name>
     <message>
         <source>Found on the network</source>
