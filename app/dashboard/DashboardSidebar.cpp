@@ -10,6 +10,7 @@ namespace kelmora {
 
 DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, Settings& settings)
     : model_(model),
+      library_(library),
       settings_(settings),
       rows_(model, library),
       heading_(tr("Saved outputs")),
@@ -22,12 +23,18 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     menu_.setObjectName("speakerMenu");
     edit_.setObjectName("editSpeaker");
     remove_.setObjectName("removeSpeaker");
+    notice_.setObjectName("storedListNotice");
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
 
     heading_.setFont(Typography::system(11, QFont::DemiBold));
     heading_.setContentsMargins(14, 12, 14, 4);
     setSecondaryText(heading_);
+    notice_.setFont(Typography::caption());
+    notice_.setWordWrap(true);
+    notice_.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notice_.setContentsMargins(14, 0, 14, 6);
+    notice_.hide();
     list_.setModel(&rows_);
     list_.setItemDelegate(&rowDelegate_);
     list_.setSelectionMode(QAbstractItemView::SingleSelection);
@@ -45,6 +52,7 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     column_.setContentsMargins(0, 0, 0, 0);
     column_.setSpacing(0);
     column_.addWidget(&heading_);
+    column_.addWidget(&notice_);
     column_.addWidget(&list_, 1);
     column_.addWidget(&add_);
     setLayout(&column_);
@@ -66,7 +74,9 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
         if (key == Settings::targetKey) showSelection();
     });
+    connect(&library_, &SpeakerLibrary::noticeReady, this, &DashboardSidebar::showNotice);
     showSelection();
+    showNotice();
 }
 
 std::optional<int> DashboardSidebar::selectedRow() const {
@@ -88,6 +98,28 @@ void DashboardSidebar::paintEvent(QPaintEvent*) {
 
 bool DashboardSidebar::locked() const {
     return model_.bridge().active() || model_.bridge().busy();
+}
+
+void DashboardSidebar::showNotice() {
+    const auto notice = library_.takeNotice();
+    if (!notice) return;
+    using Outcome = SpeakerListFormat::Reading::Outcome;
+    QString what;
+    if (notice->outcome == Outcome::tooLarge) {
+        what = tr("The saved speaker list is too large and was not loaded.");
+    } else if (notice->outcome == Outcome::unreadable) {
+        what = tr("The saved speaker list could not be read.");
+    } else if (notice->skipped >= 1) {
+        what = tr("%n saved speaker(s) could not be read and are missing from the list.", nullptr,
+                  static_cast<int>(notice->skipped));
+    } else {
+        what = tr("The saved speaker list could not be read completely.");
+    }
+    // A break may follow each slash of the path.
+    auto path = notice->copy;
+    path.replace('/', QString("/​"));
+    notice_.setText(tr("%1 A copy is in %2.").arg(what, path));
+    notice_.show();
 }
 
 // The selection is read from the stored target, every time.

@@ -36,8 +36,10 @@ Application::Application(Launch launch) : launch_(launch) {
     });
 }
 
-// The media player, the tray item and the windows go before the lifecycle whose models they show.
+// The desktop's facilities, the tray item and the windows go before the lifecycle whose models
+// they show.
 Application::~Application() {
+    streamEndNotice_.reset();
     mediaPlayer_.reset();
     tray_.reset();
     lifecycle_.reset();
@@ -58,6 +60,14 @@ void Application::launch() {
             lifecycle_->model(), lifecycle_->settings(),
             MediaPlayer::Actions{[this] { lifecycle_->reopen(); }, [this] { lifecycle_->quit(); }});
         mediaPlayer_->publish();
+    }
+    if (lifecycle_->settings().notifications()) {
+        streamEndNotice_ = std::make_unique<StreamEndNotice>(
+            lifecycle_->model(), lifecycle_->settings(),
+            StreamEndNotice::Hooks{[this] {
+                                       return std::vector<QWidget*>{&tray_->panel(), lifecycle_->dashboard()};
+                                   },
+                                   [this] { lifecycle_->openDashboard(); }});
     }
     lifecycle_->start(launch_ == Launch::byUser);
     emit launched();

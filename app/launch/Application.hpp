@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/integration/MediaPlayer.hpp"
+#include "app/integration/StreamEndNotice.hpp"
 #include "app/panel/TrayItem.hpp"
 #include "app/shell/AppLifecycle.hpp"
 #include "app/shell/QtMainExecutor.hpp"
@@ -17,11 +18,11 @@ namespace kelmora {
 
 // The application: one per user. A launch while another instance runs hands over to it (which
 // treats it as a reopening) and ends. Otherwise it creates the lifecycle, the tray item and the
-// media player on the session bus (unless the settings turn it off), and finishes launching;
-// started at login it opens no window but the panel where there is no tray. It ends only
-// through the lifecycle's quit(): the panel's quit button, a closed panel window where there is
-// no tray, or a termination signal (SIGTERM, SIGINT, SIGHUP), each of which first shuts the
-// controller down. Main thread only.
+// media player on the session bus and the notice of streams that end by themselves (unless the
+// settings turn either off), and finishes launching; started at login it opens no window but
+// the panel where there is no tray. It ends only through the lifecycle's quit(): the panel's quit
+// button, a closed panel window where there is no tray, or a termination signal (SIGTERM, SIGINT,
+// SIGHUP), each of which first shuts the controller down. Main thread only.
 class Application : public QObject {
     Q_OBJECT
 
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<AppLifecycle> lifecycle_;
     std::unique_ptr<TrayItem> tray_;
     std::unique_ptr<MediaPlayer> mediaPlayer_;
+    std::unique_ptr<StreamEndNotice> streamEndNotice_;
 };
 
 }  // namespace kelmora

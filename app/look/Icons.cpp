@@ -93,7 +93,7 @@ QIcon Icons::application() {
 }
 
 QIcon Icons::tray(bool active) {
-    return iconOf(std::make_unique<SymbolIconEngine>(trayResource(active), SymbolIconEngine::Colour::Own));
+    return iconOf(std::make_unique<SymbolIconEngine>(trayResource(active), SymbolIconEngine::Colour::Glyph));
 }
 
 std::vector<std::string_view> Icons::symbolNames() {

@@ -26,7 +26,8 @@ public:
 
     // The application's own icon.
     static QIcon application();
-    // The tray icon while idle and while a stream runs.
+    // The tray icon while idle (a ring) and while a stream runs (a filled disc): one glyph in the
+    // desktop's text colour with a rim of the opposite tone.
     static QIcon tray(bool active);
 
     // Every symbol name known here.

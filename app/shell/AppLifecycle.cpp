@@ -62,7 +62,7 @@ void AppLifecycle::openDashboard() {
         dashboard_->bringToFront();
         return;
     }
-    auto window = std::make_unique<HostWindow>("Kelmora");
+    auto window = std::make_unique<HostWindow>(tr("Kelmora – Overview"));
     window->resize(dashboardWidth, dashboardHeight);
     window->setMinimumSize(dashboardMinimumWidth, dashboardMinimumHeight);
     window->setContent(dashboardFactory_ ? dashboardFactory_(views()) : std::make_unique<QWidget>());

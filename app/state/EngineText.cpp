@@ -220,6 +220,12 @@ QString EngineText::failure(const Failure& failure) {
             return tr("This IP address is already saved.");
         case ErrorKind::speakersNotSaved:
             return tr("The speaker list could not be saved.");
+        case ErrorKind::tooManySpeakers:
+            return tr("At most %1 speakers can be saved.").arg(q(failure.code));
+        case ErrorKind::speakerListTooLarge:
+            return tr("The speaker list would be too large. Choose a shorter name.");
+        case ErrorKind::speakerNameTooLong:
+            return tr("The name may be at most %1 characters long.").arg(q(failure.code));
     }
     return {};
 }

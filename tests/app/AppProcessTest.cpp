@@ -127,7 +127,7 @@ TEST(AppProcess, AStartAtLoginOpensNoWindowButThePanel) {
         std::string windows;
     };
     const Start starts[] = {
-        {true, false, "kelmora::HostWindow Kelmora, kelmora::PanelWindow Kelmora"},
+        {true, false, "kelmora::HostWindow Kelmora – Übersicht, kelmora::PanelWindow Kelmora"},
         {false, false, "kelmora::HostWindow Kelmora – Einrichtung, kelmora::PanelWindow Kelmora"},
         {true, true, "kelmora::PanelWindow Kelmora"},
         {false, true, "kelmora::PanelWindow Kelmora"},

@@ -1,9 +1,9 @@
 // The dashboard in the application, against the real controller, a tone capture and fake
 // speakers: the selection as the stored target, choosing a row and what a running stream
-// refuses, removing the selected, another and the last speaker, saving from the editor, the
-// diagnostics that open by themselves, and the switch for starting at login. Speakers that are
-// not fakes live on loopback addresses where nothing listens, so the volume reads of the
-// dashboard go nowhere else.
+// refuses, removing the selected, another and the last speaker, saving from the editor, a stored
+// list not read in full, the diagnostics that open by themselves, and the switch for starting at
+// login. Speakers that are not fakes live on loopback addresses where nothing listens, so the
+// volume reads of the dashboard go nowhere else.
 #include "app/state/EngineText.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -204,6 +206,42 @@ private slots:
         QTest::keyClick(&part<QLineEdit>(*fromMenu, "nameField"), Qt::Key_Escape);
         QTRY_VERIFY(!dashboard.editor());
         QCOMPARE(qText(application_->settings().target()), "127.0.0.4");  // cancelled: nothing changes
+    }
+
+    // Two good speakers and one that cannot be read: the good ones stay when the dashboard adds
+    // the target, and the first dashboard says where the stored list was kept.
+    void aStoredListNotReadInFullIsKeptAndSaidOnce() {
+        start([](Settings& settings) {
+            settings.setCompletedSetup(true);
+            settings.setPort(freePortText());
+            settings.setTarget("127.0.0.5");
+            settings.setSavedSpeakers(
+                R"([{"address":"127.0.0.3","id":"00000000-0000-4000-8000-00000000000A","name":"Bad"},)"
+                R"({"address":"127.0.0.9","id":"not-a-uuid","name":"Flur"},)"
+                R"({"address":"127.0.0.4","id":"00000000-0000-4000-8000-00000000000B","name":"Küche"}])");
+        });
+        const auto names = [this] {
+            QStringList shown;
+            const auto& rows = *part<QListView>(view(), "speakerList").model();
+            for (int row = 0; row < rows.rowCount(); ++row)
+                shown.append(rows.index(row, 0).data().toString());
+            return shown;
+        };
+        QCOMPARE(names(), (QStringList{"Bad", "Küche", "127.0.0.5"}));
+        auto& notice = part<QLabel>(view(), "storedListNotice");
+        QVERIFY(notice.isVisible());
+        const auto copy = QFileInfo(application_->file().fileName()).dir().filePath("savedSpeakers.json");
+        QCOMPARE(notice.text().remove(QChar(0x200B)),
+                 "Ein gespeicherter Lautsprecher konnte nicht gelesen werden und fehlt in der Liste. Eine Kopie "
+                 "liegt in " +
+                     copy + ".");
+        QVERIFY(QFile::exists(copy));
+
+        application_->lifecycle().dashboard()->close();
+        QTRY_VERIFY(!application_->dashboard());
+        application_->lifecycle().openDashboard();
+        QVERIFY(!part<QLabel>(view(), "storedListNotice").isVisible());
+        QCOMPARE(names(), (QStringList{"Bad", "Küche", "127.0.0.5"}));
     }
 
     void diagnosticsOpenByThemselvesOnThreeStatuses_data() {
