@@ -586,6 +586,18 @@ PC-Stream: %4</translation>
         <source>FFmpeg: %1</source>
         <translation>FFmpeg: %1</translation>
     </message>
+    <message>
+        <source>At most %1 speakers can be saved.</source>
+        <translation>Es können höchstens %1 Lautsprecher gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The speaker list would be too large. Choose a shorter name.</source>
+        <translation>Die Lautsprecherliste wäre zu groß. Wähle einen kürzeren Namen.</translation>
+    </message>
+    <message>
+        <source>The name may be at most %1 characters long.</source>
+        <translation>Der Name darf höchstens %1 Zeichen lang sein.</translation>
+    </message>
 </context>
 <context>
     <name>FormatChoices</name>
@@ -619,6 +631,10 @@ PC-Stream: %4</translation>
     <message>
         <source>Kelmora – Setup</source>
         <translation>Kelmora – Einrichtung</translation>
+    </message>
+    <message>
+        <source>Kelmora – Overview</source>
+        <translation>Kelmora – Übersicht</translation>
     </message>
 </context>
 <context>
@@ -703,6 +719,29 @@ PC-Stream: %4</translation>
     <message>
         <source>Remove</source>
         <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>The saved speaker list is too large and was not loaded.</source>
+        <translation>Die gespeicherte Lautsprecherliste ist zu groß und wurde nicht geladen.</translation>
+    </message>
+    <message>
+        <source>The saved speaker list could not be read.</source>
+        <translation>Die gespeicherte Lautsprecherliste konnte nicht gelesen werden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n saved speaker(s) could not be read and are missing from the list.</source>
+        <translation>
+            <numerusform>Ein gespeicherter Lautsprecher konnte nicht gelesen werden und fehlt in der Liste.</numerusform>
+            <numerusform>%n gespeicherte Lautsprecher konnten nicht gelesen werden und fehlen in der Liste.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The saved speaker list could not be read completely.</source>
+        <translation>Die gespeicherte Lautsprecherliste war nicht vollständig lesbar.</translation>
+    </message>
+    <message>
+        <source>%1 A copy is in %2.</source>
+        <translation>%1 Eine Kopie liegt in %2.</translation>
     </message>
 </context>
 <context>
@@ -1025,6 +1064,72 @@ PC-Stream: %4</translation>
 </context>
 <context>
     <name>kelmora::StreamButton</name>
+    <message>
+        <source>Stop stream</source>
+        <translation>Stream stoppen</translation>
+    </message>
+    <message>
+        <source>Start stream</source>
+        <translation>Stream starten</translation>
+    </message>
+</context>
+<context>
+    <name>kelmora::StreamEndNotice</name>
+    <message>
+        <source>Open dashboard</source>
+        <translation>Dashboard öffnen</translation>
+    </message>
+    <message>
+        <source>Stream ended</source>
+        <translation>Stream beendet</translation>
+    </message>
+    <message>
+        <source>Start failed</source>
+        <translation>Start fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The stream to %1 was stopped because nothing was transferred for 30 seconds.</source>
+        <translation>Der Stream zu %1 wurde beendet, weil 30 Sekunden lang nichts übertragen wurde.</translation>
+    </message>
+    <message>
+        <source>%1 is now playing another source, so the stream was stopped.</source>
+        <translation>%1 spielt jetzt eine andere Quelle, darum wurde der Stream beendet.</translation>
+    </message>
+    <message>
+        <source>The stream to %1 was stopped because the system audio capture failed.</source>
+        <translation>Der Stream zu %1 wurde beendet, weil die Systemaudio-Aufnahme ausgefallen ist.</translation>
+    </message>
+    <message>
+        <source>The stream to %1 was stopped because the encoder failed.</source>
+        <translation>Der Stream zu %1 wurde beendet, weil der Encoder ausgefallen ist.</translation>
+    </message>
+    <message>
+        <source>The stream to %1 could not be started.</source>
+        <translation>Der Stream zu %1 konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The stream to %1 could not be started because its TCP port is in use.</source>
+        <translation>Der Stream zu %1 konnte nicht gestartet werden, weil sein TCP-Port belegt ist.</translation>
+    </message>
+    <message>
+        <source>The stream to %1 could not be started because TCP port %2 is in use.</source>
+        <translation>Der Stream zu %1 konnte nicht gestartet werden, weil der TCP-Port %2 belegt ist.</translation>
+    </message>
+</context>
+<context>
+    <name>kelmora::TrayMenu</name>
+    <message>
+        <source>Open the overview</source>
+        <translation>Übersicht öffnen</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>Einrichtung</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
     <message>
         <source>Stop stream</source>
         <translation>Stream stoppen</translation>

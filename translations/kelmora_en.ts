@@ -582,6 +582,18 @@ Computer stream: %4</source>
         <source>FFmpeg: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>At most %1 speakers can be saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The speaker list would be too large. Choose a shorter name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The name may be at most %1 characters long.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FormatChoices</name>
@@ -614,6 +626,10 @@ Computer stream: %4</source>
     <name>kelmora::AppLifecycle</name>
     <message>
         <source>Kelmora – Setup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kelmora – Overview</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -698,6 +714,29 @@ Computer stream: %4</source>
     </message>
     <message>
         <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The saved speaker list is too large and was not loaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The saved speaker list could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n saved speaker(s) could not be read and are missing from the list.</source>
+        <translation>
+            <numerusform>One saved speaker could not be read and is missing from the list.</numerusform>
+            <numerusform>%n saved speakers could not be read and are missing from the list.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The saved speaker list could not be read completely.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 A copy is in %2.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1021,6 +1060,72 @@ Computer stream: %4</source>
 </context>
 <context>
     <name>kelmora::StreamButton</name>
+    <message>
+        <source>Stop stream</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start stream</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kelmora::StreamEndNotice</name>
+    <message>
+        <source>Open dashboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stream ended</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The stream to %1 was stopped because nothing was transferred for 30 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is now playing another source, so the stream was stopped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The stream to %1 was stopped because the system audio capture failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The stream to %1 was stopped because the encoder failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The stream to %1 could not be started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The stream to %1 could not be started because its TCP port is in use.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The stream to %1 could not be started because TCP port %2 is in use.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kelmora::TrayMenu</name>
+    <message>
+        <source>Open the overview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>Stop stream</source>
         <translation type="unfinished"></translation>

@@ -30,7 +30,10 @@ bool isCaptureFailure(const std::optional<Failure>& failure) {
 }  // namespace
 
 StreamEndNotice::StreamEndNotice(BridgeModel& model, Settings& settings, Hooks hooks, QDBusConnection bus)
-    : model_(model), settings_(settings), hooks_(std::move(hooks)), notifications_(tr("Open dashboard"), std::move(bus)) {
+    : model_(model),
+      settings_(settings),
+      hooks_(std::move(hooks)),
+      notifications_(tr("Open dashboard"), std::move(bus)) {
     assert(onMainThread());
     connect(&model_, &BridgeModel::statusChanged, this, &StreamEndNotice::statusChanged);
     connect(&notifications_, &DesktopNotifications::actionInvoked, this, [this] {
@@ -44,11 +47,10 @@ std::optional<StreamEndNotice::Words> StreamEndNotice::wordsFor(const BridgeStat
     const QString notStarted = tr("Start failed");
     switch (status.phase) {
         case Phase::endedByWatchdog:
-            return Words{ended, tr("The stream to %1 was stopped because nothing was transferred for 30 seconds.")
-                                    .arg(room)};
-        case Phase::otherSource:
             return Words{ended,
-                         tr("%1 is now playing another source, so the stream was stopped.").arg(room)};
+                         tr("The stream to %1 was stopped because nothing was transferred for 30 seconds.").arg(room)};
+        case Phase::otherSource:
+            return Words{ended, tr("%1 is now playing another source, so the stream was stopped.").arg(room)};
         case Phase::encoderFailed:
             if (isCaptureFailure(status.failure))
                 return Words{ended,

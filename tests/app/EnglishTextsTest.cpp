@@ -3,7 +3,9 @@
 // no German word left; and the language chosen for a desktop's locale.
 #include "app/dashboard/DashboardView.hpp"
 #include "app/dashboard/SpeakerEditor.hpp"
+#include "app/integration/StreamEndNotice.hpp"
 #include "app/panel/PanelView.hpp"
+#include "app/panel/TrayMenu.hpp"
 #include "app/setup/SetupView.hpp"
 #include "app/shell/AppLifecycle.hpp"
 #include "app/shell/QtMainExecutor.hpp"
@@ -164,8 +166,8 @@ private slots:
 
     void theMainViewsSpeakEnglish_data() {
         QTest::addColumn<QString>("view");
-        for (const char* view : {"panel", "dashboard", "empty dashboard", "editor", "new speaker", "assistant: welcome",
-                                 "assistant: speaker", "assistant: audio"})
+        for (const char* view : {"panel", "tray menu", "dashboard", "empty dashboard", "editor", "new speaker",
+                                 "assistant: welcome", "assistant: speaker", "assistant: audio"})
             QTest::newRow(view) << QString(view);
     }
     void theMainViewsSpeakEnglish() {
@@ -175,6 +177,15 @@ private slots:
         auto& library = lifecycle_->library();
         QWidget owner;
         std::unique_ptr<QWidget> shown;
+        std::optional<TrayMenu> tray;
+        if (view == "tray menu") {
+            tray.emplace(*lifecycle_);
+            const QStringList texts = textsOf(tray->menu());
+            QVERIFY(!texts.isEmpty());
+            for (const auto& text : texts)
+                QVERIFY2(germanIn(text).isEmpty(), qPrintable(text + " — " + germanIn(text).join(", ")));
+            return;
+        }
         if (view == "panel") {
             auto panel = std::make_unique<PanelView>(model, library, settings, PanelView::Actions{});
             part<DisclosureSection>(*panel, "settings").setExpanded(true);
@@ -219,6 +230,12 @@ private slots:
         }
         for (int reason = 0; reason <= int(SystemReason::other); ++reason)
             texts << EngineText::failure({.kind = ErrorKind::system, .detail = "PUT", .reason = SystemReason(reason)});
+        for (int phase = 0; phase <= int(BridgeStatus::Phase::probeFailed); ++phase) {
+            const auto words = StreamEndNotice::wordsFor(
+                {.phase = BridgeStatus::Phase(phase), .failure = Failure{.kind = ErrorKind::portInUse, .code = "8765"}},
+                "Kitchen");
+            if (words) texts << words->summary << words->body;
+        }
         texts << EngineText::volumeError(Bridge::VolumeError::readFailed)
               << EngineText::volumeError(Bridge::VolumeError::writeFailed);
         DiagnosticsReport report{.route = RouteReport{"Kitchen", "192.168.1.20", {"192.168.1.20"}, "192.168.1.5", 8765},
