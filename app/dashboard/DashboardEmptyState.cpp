@@ -12,7 +12,7 @@ DashboardEmptyState::DashboardEmptyState()
     : title_(tr("Choose a Sonos output")),
       description_(tr("Save the IP address of a speaker or choose an output in the sidebar.")),
       add_(accentColor()) {
-    setMinimumHeight(minimumHeight);
+    setMinimumHeight(Typography::scaled(minimumHeight));
     add_.setObjectName("addFirstSpeaker");
     icon_.setSymbol("speaker-pair", 44, QPalette::PlaceholderText);
     icon_.setAlignment(Qt::AlignCenter);
