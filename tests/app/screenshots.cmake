@@ -6,3 +6,7 @@ target_compile_definitions(app_panel_screenshots
 add_test(NAME app_panel_screenshots_dark COMMAND app_panel_screenshots)
 set_tests_properties(app_panel_screenshots_dark PROPERTIES TIMEOUT 300 LABELS app
                      ENVIRONMENT "KELMORA_SCREENSHOT_PALETTE=dark")
+# And in English, as "<name>-en.png".
+add_test(NAME app_panel_screenshots_english COMMAND app_panel_screenshots)
+set_tests_properties(app_panel_screenshots_english PROPERTIES TIMEOUT 300 LABELS app
+                     ENVIRONMENT "KELMORA_SCREENSHOT_LANGUAGE=en")
