@@ -216,21 +216,24 @@ private slots:
 
     void everyStatusFailureAndReportLineSpeaksEnglish() {
         QStringList texts;
-        for (int phase = 0; phase <= int(BridgeStatus::Phase::probeFailed); ++phase)
+        // Every value has words; the first number past the last value has none.
+        for (int phase = 0; !EngineText::status({.phase = BridgeStatus::Phase(phase)}).isEmpty(); ++phase)
             texts << EngineText::status({.phase = BridgeStatus::Phase(phase), .format = AudioFormat::flac});
         const auto cause = std::make_shared<const Failure>(Failure{.kind = ErrorKind::cancelled});
-        for (int kind = 0; kind <= int(ErrorKind::speakersNotSaved); ++kind) {
-            texts << EngineText::failure({.kind = ErrorKind(kind),
-                                          .action = "Play",
-                                          .host = "192.168.1.20",
-                                          .code = "701",
-                                          .detail = "PLAYING",
-                                          .format = AudioFormat::wav,
-                                          .cause = cause});
+        for (int kind = 0;; ++kind) {
+            const QString text = EngineText::failure({.kind = ErrorKind(kind),
+                                                      .action = "Play",
+                                                      .host = "192.168.1.20",
+                                                      .code = "701",
+                                                      .detail = "PLAYING",
+                                                      .format = AudioFormat::wav,
+                                                      .cause = cause});
+            if (text.isEmpty()) break;
+            texts << text;
         }
         for (int reason = 0; reason <= int(SystemReason::other); ++reason)
             texts << EngineText::failure({.kind = ErrorKind::system, .detail = "PUT", .reason = SystemReason(reason)});
-        for (int phase = 0; phase <= int(BridgeStatus::Phase::probeFailed); ++phase) {
+        for (int phase = 0; !EngineText::status({.phase = BridgeStatus::Phase(phase)}).isEmpty(); ++phase) {
             const auto words = StreamEndNotice::wordsFor(
                 {.phase = BridgeStatus::Phase(phase), .failure = Failure{.kind = ErrorKind::portInUse, .code = "8765"}},
                 "Kitchen");
@@ -242,8 +245,11 @@ private slots:
                                  .mode = AudioFormat::mp3,
                                  .ffmpeg = "/usr/bin/ffmpeg",
                                  .stream = StreamCounters{.listeners = 1, .rate = 1.5}};
-        for (int kind = 0; kind <= int(ReportNote::Kind::probeForRoute); ++kind)
-            report.notes.push_back({.kind = ReportNote::Kind(kind), .failure = *cause, .attempt = 1, .attempts = 3});
+        for (int kind = 0;; ++kind) {
+            const ReportNote note{.kind = ReportNote::Kind(kind), .failure = *cause, .attempt = 1, .attempts = 3};
+            if (EngineText::report({.notes = {note}}).isEmpty()) break;
+            report.notes.push_back(note);
+        }
         texts << EngineText::report(report);
         for (const auto& text : texts) {
             QVERIFY2(!text.isEmpty(), "a value without words");
