@@ -1,9 +1,9 @@
 #pragma once
 
+#include "dispatch/SerialQueue.hpp"
 #include "protocol/AudioFormat.hpp"
 #include "runtime/Completion.hpp"
 #include "runtime/Task.hpp"
-#include "dispatch/SerialQueue.hpp"
 #include "server/StreamClient.hpp"
 #include "server/StreamListener.hpp"
 #include "server/StreamSession.hpp"
@@ -53,6 +53,13 @@ public:
         std::uint64_t sentBytes = 0;
         // Clients dropped for falling more than StreamClient::pendingLimit bytes behind.
         std::int64_t slowDisconnects = 0;
+        // Fetches that ended from the listener's side: it closed its side first, or the
+        // connection failed under it (reset, gone) without that.
+        std::int64_t fetchesClosed = 0;
+        std::int64_t fetchesFailed = 0;
+        // Of sentBytes, what the streaming clients have not acknowledged yet, at the moment of
+        // snapshot(): audio still on its way.
+        std::uint64_t unacknowledgedBytes = 0;
         // Method + " von " + remote endpoint of the last valid request.
         std::optional<std::string> lastRequest;
     };
@@ -140,6 +147,7 @@ private:
     void requestArrived(bool get, const std::string& peer) override;
     void audioTaken(std::size_t bytes) override;
     void slowClientDropped() override;
+    void fetchEnded(bool closedByListener) override;
     void clientClosed(ClientId id) override;
 
     SerialQueue& queue_;

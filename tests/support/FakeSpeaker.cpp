@@ -474,13 +474,17 @@ std::string FakeSpeaker::Server::soapAnswer(const std::string& service, const st
             state_.transportState = "PLAYING";
             return ok();
         }
+        if (action == "Pause") {
+            state_.transportState = "PAUSED_PLAYBACK";
+            return ok();
+        }
         if (action == "Stop") {
             state_.transportState = "STOPPED";
             return ok();
         }
         if (action == "GetTransportInfo") {
             return ok({{"CurrentTransportState", state_.transportState},
-                       {"CurrentTransportStatus", "OK"},
+                       {"CurrentTransportStatus", state_.transportStatus},
                        {"CurrentSpeed", "1"}});
         }
         if (action == "GetMediaInfo") {
