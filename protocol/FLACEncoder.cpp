@@ -8,7 +8,7 @@
 namespace kelmora {
 
 flac::WriteStatus FLACEncoder::collect(const flac::StreamEncoder*, const std::uint8_t* buffer, std::size_t bytes,
-                                      std::uint32_t, std::uint32_t, void* clientData) {
+                                       std::uint32_t, std::uint32_t, void* clientData) {
     if (buffer == nullptr || clientData == nullptr) return flac::writeFatalError;
     auto& output = *static_cast<Output*>(clientData);
     auto& collected = output.block ? *output.block : output.header;
@@ -17,12 +17,10 @@ flac::WriteStatus FLACEncoder::collect(const flac::StreamEncoder*, const std::ui
 }
 
 FLACEncoder::FLACEncoder(std::shared_ptr<const FLACLibrary> library, int sampleRate)
-    : library_(std::move(library)),
-      bytes_(std::make_unique<Output>()),
-      encoder_(nullptr, Deleter{library_->destroy}) {
-    if (sampleRate != 44100 && sampleRate != 48000) throw SonosError("FLAC-Encoder konnte nicht angelegt werden.");
+    : library_(std::move(library)), bytes_(std::make_unique<Output>()), encoder_(nullptr, Deleter{library_->destroy}) {
+    if (sampleRate != 44100 && sampleRate != 48000) throw SonosError(ErrorKind::flacEncoderNotCreated);
     encoder_.reset(library_->create());
-    if (!encoder_) throw SonosError("FLAC-Encoder konnte nicht angelegt werden.");
+    if (!encoder_) throw SonosError(ErrorKind::flacEncoderNotCreated);
     flac::StreamEncoder* encoder = encoder_.get();
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     const bool configured = library_->setChannels(encoder, 2) && library_->setBits(encoder, 24) &&
@@ -30,7 +28,7 @@ FLACEncoder::FLACEncoder(std::shared_ptr<const FLACLibrary> library, int sampleR
                             library_->setBlockSize(encoder, 512);
     if (!configured ||
         library_->initialize(encoder, collect, nullptr, nullptr, nullptr, bytes_.get()) != flac::initStatusOk) {
-        throw SonosError("FLAC-Encoder konnte nicht gestartet werden.");
+        throw SonosError(ErrorKind::flacEncoderNotStarted);
     }
 }
 
@@ -50,11 +48,11 @@ std::vector<std::uint8_t> FLACEncoder::takeBytes() {
 }
 
 void FLACEncoder::encode(const std::int32_t* samples, std::size_t frames, std::vector<std::uint8_t>& bytes) {
-    if (frames > std::numeric_limits<std::uint32_t>::max()) throw SonosError("FLAC konnte keine Audiodaten erzeugen.");
+    if (frames > std::numeric_limits<std::uint32_t>::max()) throw SonosError(ErrorKind::flacNoAudio);
     bytes_->block = &bytes;
     const bool processed = library_->process(encoder_.get(), samples, static_cast<std::uint32_t>(frames));
     bytes_->block = nullptr;
-    if (!processed) throw SonosError("FLAC konnte keine Audiodaten erzeugen.");
+    if (!processed) throw SonosError(ErrorKind::flacNoAudio);
 }
 
 }  // namespace kelmora

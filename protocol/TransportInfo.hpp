@@ -5,8 +5,8 @@
 namespace kelmora {
 
 // What a coordinator's GetTransportInfo says: its transport state ("PLAYING", "PAUSED_PLAYBACK",
-// "STOPPED", …; "Unbekannt" when the reply has none) and its transport status ("OK", or the
-// error of the last playback; empty when the reply has none). An immutable value; any thread.
+// "STOPPED", …) and its transport status ("OK", or the error of the last playback); each empty
+// when the reply names none. An immutable value; any thread.
 struct TransportInfo {
     std::string state;
     std::string status;

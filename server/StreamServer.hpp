@@ -2,6 +2,7 @@
 
 #include "dispatch/SerialQueue.hpp"
 #include "protocol/AudioFormat.hpp"
+#include "protocol/SonosError.hpp"
 #include "runtime/Completion.hpp"
 #include "runtime/Task.hpp"
 #include "server/StreamClient.hpp"
@@ -43,6 +44,13 @@ public:
     // Connections served at once; further ones are closed unanswered.
     static constexpr std::size_t clientLimit = 8;
 
+    // A valid request: its method ("GET", "HEAD") and the remote endpoint it came from.
+    struct Request {
+        std::string method;
+        std::string peer;
+        friend bool operator==(const Request&, const Request&) = default;
+    };
+
     // Counters of the current session, reset by openStream() and kept by endStream().
     struct Stats {
         // Valid GET and HEAD requests.
@@ -60,15 +68,13 @@ public:
         // Of sentBytes, what the streaming clients have not acknowledged yet, at the moment of
         // snapshot(): audio still on its way.
         std::uint64_t unacknowledgedBytes = 0;
-        // Method + " von " + remote endpoint of the last valid request.
-        std::optional<std::string> lastRequest;
+        std::optional<Request> lastRequest;
     };
 
     // The port is held by another socket.
-    class PortInUse : public std::runtime_error {
+    class PortInUse : public SonosError {
     public:
         PortInUse(std::string address, std::uint16_t port);
-        std::string errorDescription() const { return what(); }
 
         std::string address;
         std::uint16_t port;

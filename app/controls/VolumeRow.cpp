@@ -3,6 +3,7 @@
 #include "app/look/AccessibleMarks.hpp"
 #include "app/look/Icons.hpp"
 #include "app/look/Typography.hpp"
+#include "app/state/EngineText.hpp"
 
 #include <QSignalBlocker>
 
@@ -90,12 +91,12 @@ void VolumeRow::refresh() {
     const bool loading = bridge.loadingVolume();
     const auto& error = bridge.volumeError();
     if (variant_ == Variant::panel) {
-        message_.setText(error ? QString::fromStdString(*error) : QString("Sonos-Lautstärke"));
+        message_.setText(error ? EngineText::volumeError(*error) : QString("Sonos-Lautstärke"));
         progress_.setVisible(loading);
         reread_.setVisible(!loading && BridgeModel::isSpeakerAddress(target));
     } else {
         message_.setText(loading ? QString("Wird gelesen …")
-                         : error ? QString::fromStdString(*error)
+                         : error ? EngineText::volumeError(*error)
                                  : QString("Nicht verfügbar"));
         progress_.hide();
         reread_.show();

@@ -1,7 +1,7 @@
 #include "app/dashboard/DashboardView.hpp"
 
+#include "app/state/EngineText.hpp"
 #include "app/state/SavedSpeakerListModel.hpp"
-#include "session/ErrorDescription.hpp"
 
 #include <QMetaObject>
 
@@ -167,7 +167,7 @@ void DashboardView::remove(const SavedSpeaker& speaker) {
     try {
         library_.remove(speaker);
     } catch (...) {
-        failure_.setInformativeText(QString::fromStdString(errorDescription(std::current_exception())));
+        failure_.setInformativeText(EngineText::failure(Failure::of(std::current_exception())));
         failure_.open();
         return;
     }
@@ -177,7 +177,7 @@ void DashboardView::remove(const SavedSpeaker& speaker) {
     }
 }
 
-void DashboardView::statusShown(const QString& status) {
+void DashboardView::statusShown(const BridgeStatus& status) {
     if (DiagnosticsBody::opensByItself(status, DiagnosticsBody::Variant::dashboard)) {
         diagnosticsSection_.setExpanded(true);
     }

@@ -68,7 +68,7 @@ protected:
 private:
     void saved(const SavedSpeaker& speaker);
     void remove(const SavedSpeaker& speaker);
-    void statusShown(const QString& status);
+    void statusShown(const BridgeStatus& status);
     void refresh();
 
     BridgeModel& model_;

@@ -329,7 +329,7 @@ void PanelView::refreshFields(const QString& key) {
     }
 }
 
-void PanelView::statusChanged(const QString& status) {
+void PanelView::statusChanged(const BridgeStatus& status) {
     if (DiagnosticsBody::opensByItself(status, DiagnosticsBody::Variant::panel)) diagnostics_.setExpanded(true);
 }
 

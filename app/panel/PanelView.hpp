@@ -83,7 +83,7 @@ private:
     void refresh();
     void refreshMenu();
     void refreshFields(const QString& key);
-    void statusChanged(const QString& status);
+    void statusChanged(const BridgeStatus& status);
     // The height the middle part's content asks for at the panel's width.
     int middleContentHeight() const;
     void fitMiddle();

@@ -3,6 +3,7 @@
 #include "app/look/Icons.hpp"
 #include "app/look/TextColour.hpp"
 #include "app/look/Typography.hpp"
+#include "app/state/EngineText.hpp"
 #include "app/state/FormatChoices.hpp"
 
 namespace kelmora {
@@ -83,7 +84,7 @@ void AudioStep::tested(const Bridge::SystemAudioResult& outcome) {
                              "Spiele Ton auf deinem PC ab und prüfe, ob er auf der Standardausgabe läuft.", false});
     } else {
         result_.showMessage(
-            {"Audioaufnahme konnte nicht gestartet werden", QString::fromStdString(*outcome.failure), false});
+            {"Audioaufnahme konnte nicht gestartet werden", EngineText::failure(*outcome.failure), false});
     }
     refresh();
     emit changed();

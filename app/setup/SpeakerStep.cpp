@@ -2,6 +2,7 @@
 
 #include "app/look/Accent.hpp"
 #include "app/look/TextColour.hpp"
+#include "app/state/EngineText.hpp"
 #include "protocol/TextTrim.hpp"
 
 #include <QDesktopServices>
@@ -92,8 +93,8 @@ void SpeakerStep::check() {
                     QString::fromStdString(found.localAddress),
                 true});
     };
-    auto failed = [this](const std::string& description) {
-        finish({"Sonos konnte nicht erreicht werden", QString::fromStdString(description), false});
+    auto failed = [this](const Failure& failure) {
+        finish({"Sonos konnte nicht erreicht werden", EngineText::failure(failure), false});
     };
     operation_ = model_.checkConnection(*this, trimmedTarget(), settings_.trimmedSource(), reached, failed);
     refresh();

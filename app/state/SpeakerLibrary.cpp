@@ -15,7 +15,7 @@ SavedSpeaker SpeakerLibrary::save(std::string_view address, std::string_view nam
     const bool taken = std::any_of(speakers_.begin(), speakers_.end(), [&](const SavedSpeaker& speaker) {
         return speaker.address == candidate.address && speaker.id != candidate.id;
     });
-    if (taken) throw SonosError("Diese IP-Adresse ist bereits gespeichert.");
+    if (taken) throw SonosError(ErrorKind::addressAlreadySaved);
 
     auto list = speakers_;
     const auto edited =
@@ -67,7 +67,7 @@ void SpeakerLibrary::persist(std::vector<SavedSpeaker> list) {
         bytes = nlohmann::json(list).dump();
     } catch (const nlohmann::json::exception&) {
         // dump() refuses texts that are not UTF-8.
-        throw SonosError("Die Lautsprecherliste konnte nicht gespeichert werden.");
+        throw SonosError(ErrorKind::speakersNotSaved);
     }
     settings_.setSavedSpeakers(QByteArray::fromStdString(bytes));
     speakers_ = std::move(list);

@@ -31,7 +31,8 @@ int main(int argc, char* argv[]) {
         auto& model = app.lifecycle()->model();
         QObject::connect(&model, &kelmora::BridgeModel::changed, &app, [&] {
             const auto& bridge = app.lifecycle()->model().bridge();
-            if (streaming || !bridge.active() || !bridge.status().ends_with("verbunden")) return;
+            if (streaming || !bridge.active() || bridge.status().phase != kelmora::BridgeStatus::Phase::connected)
+                return;
             streaming = true;
             say("streaming");
         });

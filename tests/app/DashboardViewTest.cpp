@@ -3,6 +3,7 @@
 // refuses, removing the selected, another and the last speaker, saving from the editor, and
 // the diagnostics that open by themselves. Speakers that are not fakes live on loopback
 // addresses where nothing listens, so the volume reads of the dashboard go nowhere else.
+#include "app/state/EngineText.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
@@ -115,7 +116,7 @@ private slots:
 
         QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
-        QCOMPARE(qText(application_->bridge().status()), "Stream beendet");
+        QCOMPARE(EngineText::status(application_->bridge().status()), "Stream beendet");
         clickRow(1);
         QCOMPARE(qText(application_->settings().target()), "127.0.0.3");
     }
@@ -201,21 +202,22 @@ private slots:
     }
 
     void diagnosticsOpenByThemselvesOnThreeStatuses_data() {
-        QTest::addColumn<QString>("status");
+        using Phase = BridgeStatus::Phase;
+        QTest::addColumn<int>("phase");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("start failed") << "Start fehlgeschlagen" << true;
-        QTest::newRow("port taken") << "TCP-Port belegt" << true;
-        QTest::newRow("stop pending") << "Sonos-Stopp ausstehend" << true;
-        QTest::newRow("encoder failed") << "Encoder ausgefallen" << false;
-        QTest::newRow("stopped") << "Stream beendet" << false;
+        QTest::newRow("start failed") << int(Phase::startFailed) << true;
+        QTest::newRow("port taken") << int(Phase::portInUse) << true;
+        QTest::newRow("stop pending") << int(Phase::stopPending) << true;
+        QTest::newRow("encoder failed") << int(Phase::encoderFailed) << false;
+        QTest::newRow("stopped") << int(Phase::stopped) << false;
     }
     void diagnosticsOpenByThemselvesOnThreeStatuses() {
-        QFETCH(QString, status);
+        QFETCH(int, phase);
         QFETCH(bool, opens);
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
         auto& section = part<DisclosureSection>(view(), "diagnostics");
         QVERIFY(!section.isExpanded());
-        emit application_->model().statusChanged(status);
+        emit application_->model().statusChanged({.phase = BridgeStatus::Phase(phase)});
         QCOMPARE(section.isExpanded(), opens);
     }
 
@@ -225,8 +227,9 @@ private slots:
         auto& dashboard = view();
         QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY(part<DisclosureSection>(dashboard, "diagnostics").isExpanded());
-        QCOMPARE(qText(application_->bridge().status()), "Start fehlgeschlagen");
-        QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(), qText(application_->bridge().diagnostics()));
+        QCOMPARE(EngineText::status(application_->bridge().status()), "Start fehlgeschlagen");
+        QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(),
+                 EngineText::report(application_->bridge().diagnostics()));
         QCOMPARE(part<QPushButton>(dashboard, "copy").text(), "Kopieren");
     }
 

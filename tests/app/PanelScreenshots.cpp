@@ -6,6 +6,7 @@
 #include "app/panel/PanelWindow.hpp"
 #include "app/shell/AppLifecycle.hpp"
 #include "app/shell/QtMainExecutor.hpp"
+#include "app/state/EngineText.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/session/FreePort.hpp"
@@ -57,7 +58,7 @@ private slots:
         panel_->show();
         QTRY_COMPARE(part<QLabel>(*panel_, "roomName").text(), "Küche");  // learnt by the first volume read
         part<QAbstractButton>(*panel_, "stream").click();
-        QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().status().ends_with("verbunden"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().status().phase == BridgeStatus::Phase::connected, 20000);
         QTRY_COMPARE(part<QLabel>(*panel_, "volumeValue").text(), "35 %");
         save("panel-streaming.png");
     }
@@ -67,7 +68,8 @@ private slots:
         settings.setTarget("127.0.0.2");  // nobody listens there
         panel_->show();
         part<QAbstractButton>(*panel_, "stream").click();
-        QTRY_COMPARE_WITH_TIMEOUT(qText(lifecycle_->model().bridge().status()), "Start fehlgeschlagen", 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(EngineText::status(lifecycle_->model().bridge().status()), "Start fehlgeschlagen",
+                                  20000);
         QTRY_VERIFY(part<DisclosureSection>(*panel_, "diagnostics").isExpanded());
         QTRY_VERIFY(!lifecycle_->model().bridge().loadingVolume());
         save("panel-failed-start.png");

@@ -8,6 +8,7 @@
 #include "app/panel/PanelView.hpp"
 #include "app/shell/AppLifecycle.hpp"
 #include "app/shell/QtMainExecutor.hpp"
+#include "app/state/EngineText.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/session/FreePort.hpp"
@@ -177,7 +178,7 @@ private slots:
         QTRY_COMPARE(p.roomName.text(), "Küche");
 
         p.probe.click();
-        QTRY_COMPARE(qText(lifecycle_->model().bridge().status()), "Sonos-Koordinator gefunden");
+        QTRY_COMPARE(EngineText::status(lifecycle_->model().bridge().status()), "Sonos-Koordinator gefunden");
         const auto topology = speaker.requests("GetZoneGroupState");
         QVERIFY(!topology.empty());
     }
@@ -271,11 +272,11 @@ private slots:
         QCOMPARE(p.copy.text(), "Kopieren");
         p.copy.click();
         QCOMPARE(p.copy.text(), "Kopiert");
-        QCOMPARE(QGuiApplication::clipboard()->text(), qText(lifecycle_->model().bridge().diagnostics()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), EngineText::report(lifecycle_->model().bridge().diagnostics()));
         QTest::qWait(100);
         QCOMPARE(p.copy.text(), "Kopiert");
         p.probe.click();
-        QTRY_COMPARE(qText(lifecycle_->model().bridge().status()), "Verbindungsprüfung fehlgeschlagen");
+        QTRY_COMPARE(EngineText::status(lifecycle_->model().bridge().status()), "Verbindungsprüfung fehlgeschlagen");
         QTRY_COMPARE(p.copy.text(), "Kopieren");
     }
 
@@ -335,7 +336,7 @@ private slots:
 
         // Streaming, the report is 13 lines long; with both sections open it no longer fits.
         p.stream.click();
-        QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().diagnostics().find("Tap: ") != std::string::npos, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().diagnostics().stream.has_value(), 20000);
         p.settings.setExpanded(true);
         p.diagnostics.setExpanded(true);
         QTRY_COMPARE(p.middle.height(), PanelView::middleMaximumHeight);

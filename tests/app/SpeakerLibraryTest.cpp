@@ -1,5 +1,6 @@
 // The saved-speaker list over a real settings file: its stored form, the save, edit and
 // duplicate rules, unreadable stored values, removal and the current target.
+#include "app/state/EngineText.hpp"
 #include "app/state/Settings.hpp"
 #include "app/state/SpeakerLibrary.hpp"
 #include "protocol/SonosError.hpp"
@@ -37,7 +38,7 @@ QString failureOf(F action) {
     try {
         action();
     } catch (const SonosError& error) {
-        return qText(error.errorDescription());
+        return EngineText::failure(error.failure());
     }
     return {};
 }

@@ -55,7 +55,7 @@ private slots:
         auto& dashboard = *application_->dashboard();
         QTRY_VERIFY(application_->bridge().roomNames().count(kitchen_->speaker.address()));  // the first volume read
         QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(application_->bridge().status() == "WAV direkt verbunden", 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(application_->bridge().status().phase == BridgeStatus::Phase::connected, 20000);
         QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
         save(*application_->lifecycle().dashboard(), "dashboard-streaming.png");
     }

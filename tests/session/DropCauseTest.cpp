@@ -63,7 +63,7 @@ TEST(DropCause, TheCoordinatorsAnswersAndTheWayTheFetchEndedDecide) {
          DropCause::fetchLost},
         {"stopped after it played on", kOurs, {"STOPPED", "OK"}, FetchEnd::failed, true, DropCause::fetchLost},
         {"stopped after a cut", kOurs, {"STOPPED", "OK"}, FetchEnd::cut, false, DropCause::fetchLost},
-        {"state unknown", kOurs, {"Unbekannt", ""}, FetchEnd::failed, false, DropCause::fetchLost},
+        {"no state named", kOurs, {"", ""}, FetchEnd::failed, false, DropCause::fetchLost},
         {"nothing held", "", {"NO_MEDIA_PRESENT", "OK"}, FetchEnd::failed, false, DropCause::streamLost},
         {"nothing held, stopped", "", {"STOPPED", "OK"}, FetchEnd::closedByListener, false, DropCause::streamLost},
         {"its idle queue after a reset",
