@@ -29,6 +29,8 @@ QString EngineText::status(const BridgeStatus& status) {
             return QString("%1 verbunden").arg(formatLabel(status.format.value_or(AudioFormat::wav)));
         case Phase::recovering:
             return "Verbindung wird wiederhergestellt …";
+        case Phase::pausedAtSpeaker:
+            return "Am Lautsprecher angehalten";
         case Phase::waitingForAudio:
             return "Warte auf Systemaudio";
         case Phase::noFetch:
@@ -43,6 +45,8 @@ QString EngineText::status(const BridgeStatus& status) {
             return "Sonos-Stopp ausstehend";
         case Phase::endedByWatchdog:
             return "Stream wegen fehlender Übertragung beendet";
+        case Phase::endedAfterPause:
+            return "Stream nach 30 Minuten Pause beendet";
         case Phase::otherSource:
             return "Sonos spielt eine andere Quelle";
         case Phase::encoderFailed:

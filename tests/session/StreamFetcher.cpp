@@ -90,6 +90,9 @@ bool StreamFetcher::exchange(const std::string& method, bool keepBody) {
     Socket socket;
     const auto local = endpoint(source_, 0);
     const auto remote = endpoint(host_, port_);
+    if (behaviour_.receiveBuffer > 0) {
+        ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVBUF, &behaviour_.receiveBuffer, sizeof behaviour_.receiveBuffer);
+    }
     if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return false;
     if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) return false;
     const std::string request = method + " " + path_ + " HTTP/1.1\r\nHost: " + host_ + ":" + std::to_string(port_) +

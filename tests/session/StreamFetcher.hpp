@@ -29,6 +29,7 @@ public:
         bool headFirst = false;
         std::optional<std::size_t> stopReadingAfter;  // keep the connection open, read no more
         std::optional<std::size_t> disconnectAfter;   // close the connection
+        int receiveBuffer = 0;                        // > 0: the socket's receive buffer, set before connecting
     };
 
     // `url` as a speaker gets it: http://… or x-rincon-mp3radio://…

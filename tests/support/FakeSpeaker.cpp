@@ -474,10 +474,6 @@ std::string FakeSpeaker::Server::soapAnswer(const std::string& service, const st
             state_.transportState = "PLAYING";
             return ok();
         }
-        if (action == "Pause") {
-            state_.transportState = "PAUSED_PLAYBACK";
-            return ok();
-        }
         if (action == "Stop") {
             state_.transportState = "STOPPED";
             return ok();
