@@ -34,9 +34,7 @@ void FetchRecovery::sample(const Counters& counters, TimePoint now) {
         heard_ = true;
         episode_.reset();
     } else if (heard_ && !episode_) {
-        episode_.emplace();
-        episode_->since = now;
-        episode_->end = endBetween(previous_, counters);
+        episode_ = Episode{.since = now, .end = endBetween(previous_, counters)};
     } else if (episode_ && episode_->end == FetchEnd::stalled && counters.listeners == 0) {
         episode_->end = endBetween(previous_, counters);  // the stalled connection has ended now
     }
