@@ -26,8 +26,8 @@ namespace kelmora {
 // Moves audio from the capture's frame ring to the stream's listeners. The pump on the stream
 // queue runs whenever the capture announces new frames (and, as a safety net, after 50 ms
 // without any), drains up to 4 × 1024 frames per run and, by format, hands 16-bit PCM to the
-// sink (WAV), 24-bit samples for per-client FLAC encoding (FLAC), or writes the raw floats into
-// an ffmpeg child whose MP3 output goes to the sink (MP3).
+// sink (WAV), 24-bit samples for the stream's one FLAC encoder (FLAC), or writes the raw floats
+// into an ffmpeg child whose MP3 output goes to the sink (MP3).
 //
 // Threads: create(), snapshot() and stop() from any thread except the stream queue (they hop
 // onto it synchronously); locate() from any thread. Everything else happens on the queue.
@@ -38,7 +38,8 @@ class Encoder : public std::enable_shared_from_this<Encoder> {
 public:
     struct Stats {
         // Bytes of encoded audio: WAV — PCM bytes produced, listened to or not; FLAC — FLAC
-        // bytes produced for all clients; MP3 — bytes read from the child.
+        // bytes produced once for all listeners (none while nobody listens); MP3 — bytes read
+        // from the child.
         std::uint64_t encoded = 0;
         // The first fatal problem; once present the pump does nothing more.
         std::optional<Failure> issue;

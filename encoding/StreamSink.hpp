@@ -22,9 +22,8 @@ public:
     // The same bytes to every streaming client (WAV blocks, MP3 pieces); built once, shared by
     // every connection.
     virtual void broadcast(Block block) = 0;
-    // `frames` interleaved stereo frames of 24-bit values, encoded per client; returns the
-    // number of FLAC bytes produced for all clients together. Throws SonosError when a
-    // client's encoder fails.
+    // `frames` interleaved stereo frames of 24-bit values, encoded once for every listener;
+    // returns the number of FLAC bytes produced. Throws SonosError when the encoder fails.
     virtual std::uint64_t broadcastFLAC(const std::int32_t* samples, std::size_t frames) = 0;
 };
 

@@ -79,6 +79,9 @@ enum class ErrorKind {
     // The saved speakers.
     addressAlreadySaved,
     speakersNotSaved,
+    tooManySpeakers,      // `code`: how many may be saved
+    speakerListTooLarge,  // the list would pass the bytes that are stored
+    speakerNameTooLong,   // `code`: how many characters a name may have
 };
 
 }  // namespace kelmora

@@ -7,12 +7,14 @@
 
 namespace kelmora {
 
+// `samples` is above 0 for the bytes of an audio frame and 0 for metadata.
 flac::WriteStatus FLACEncoder::collect(const flac::StreamEncoder*, const std::uint8_t* buffer, std::size_t bytes,
-                                       std::uint32_t, std::uint32_t, void* clientData) {
+                                       std::uint32_t samples, std::uint32_t, void* clientData) {
     if (buffer == nullptr || clientData == nullptr) return flac::writeFatalError;
     auto& output = *static_cast<Output*>(clientData);
     auto& collected = output.block ? *output.block : output.header;
     if (bytes > 0) collected.insert(collected.end(), buffer, buffer + bytes);
+    if (output.block) output.samples += samples;
     return flac::writeOk;
 }
 
@@ -43,16 +45,14 @@ FLACEncoder& FLACEncoder::operator=(FLACEncoder&& other) noexcept {
     return *this;
 }
 
-std::vector<std::uint8_t> FLACEncoder::takeBytes() {
-    return std::exchange(bytes_->header, {});
-}
-
-void FLACEncoder::encode(const std::int32_t* samples, std::size_t frames, std::vector<std::uint8_t>& bytes) {
+std::uint32_t FLACEncoder::encode(const std::int32_t* samples, std::size_t frames, std::vector<std::uint8_t>& bytes) {
     if (frames > std::numeric_limits<std::uint32_t>::max()) throw SonosError(ErrorKind::flacNoAudio);
     bytes_->block = &bytes;
+    bytes_->samples = 0;
     const bool processed = library_->process(encoder_.get(), samples, static_cast<std::uint32_t>(frames));
     bytes_->block = nullptr;
     if (!processed) throw SonosError(ErrorKind::flacNoAudio);
+    return bytes_->samples;
 }
 
 }  // namespace kelmora

@@ -9,13 +9,14 @@
 
 namespace kelmora {
 
-// One libFLAC stream encoder of 24-bit stereo at block size 512, writing into memory; one per
-// listening client, so every client gets a complete stream of its own, header first. Runs on
-// the stream queue only.
+// One libFLAC stream encoder of 24-bit stereo at block size 512, writing into memory. A stream
+// has one: its frames are encoded once and sent to every listener, and each listener starts
+// with the stream header and then the next whole frame. Used by one thread at a time (the
+// stream queue).
 class FLACEncoder {
 public:
     // Throws SonosError when the rate is neither 44100 nor 48000 or libFLAC refuses the
-    // encoder. On success the collected bytes already hold the stream header.
+    // encoder. On success the stream header is ready.
     FLACEncoder(std::shared_ptr<const FLACLibrary> library, int sampleRate);
 
     // A moved-from encoder may only be destroyed or assigned to.
@@ -24,13 +25,15 @@ public:
     FLACEncoder(FLACEncoder&&) noexcept = default;
     FLACEncoder& operator=(FLACEncoder&& other) noexcept;
 
-    // The stream header collected at creation; afterwards nothing is kept.
-    std::vector<std::uint8_t> takeBytes();
+    // What every listener receives first, whenever it joins: the stream marker, STREAMINFO as
+    // libFLAC writes it before any audio (total samples, frame sizes and MD5 unknown, as suits a
+    // stream without an end) and the comment block.
+    const std::vector<std::uint8_t>& streamHeader() const { return bytes_->header; }
 
-    // Encodes interleaved frames of 24-bit values (left, right, …) and appends what libFLAC
-    // produced to `bytes`: nothing until a block of 512 frames is complete. Throws SonosError
-    // when libFLAC fails.
-    void encode(const std::int32_t* samples, std::size_t frames, std::vector<std::uint8_t>& bytes);
+    // Encodes interleaved frames of 24-bit values (left, right, …), appends the whole FLAC
+    // frames libFLAC completed to `bytes` and returns the samples per channel they hold: none
+    // until a block of 512 frames is complete. Throws SonosError when libFLAC fails.
+    std::uint32_t encode(const std::int32_t* samples, std::size_t frames, std::vector<std::uint8_t>& bytes);
 
 private:
     // Where libFLAC's write callback puts the bytes: into the block being encoded, or else
@@ -38,9 +41,10 @@ private:
     struct Output {
         std::vector<std::uint8_t> header;
         std::vector<std::uint8_t>* block = nullptr;
+        std::uint32_t samples = 0;  // of the frames written into `block`
     };
-    static flac::WriteStatus collect(const flac::StreamEncoder* encoder, const std::uint8_t* buffer,
-                                     std::size_t bytes, std::uint32_t samples, std::uint32_t frame, void* output);
+    static flac::WriteStatus collect(const flac::StreamEncoder* encoder, const std::uint8_t* buffer, std::size_t bytes,
+                                     std::uint32_t samples, std::uint32_t frame, void* output);
 
     struct Deleter {
         void (*destroy)(flac::StreamEncoder*);

@@ -77,31 +77,23 @@ void StreamClient::answer(const StreamSession& session, RequestReader::Verdict v
         return;
     }
     const bool get = verdict == RequestReader::Verdict::get;
-    if (auto server = server_.lock()) server->requestArrived(get, connection_->remoteDescription());
+    const auto server = server_.lock();
+    if (!server) return;
+    server->requestArrived(get, connection_->remoteDescription());
     if (!get) {
         sendResponse(okResponse(session.format), nullptr);
         return;
     }
-    if (session.flacLibrary) {
-        try {
-            flac_.emplace(session.flacLibrary, session.sampleRate);
-        } catch (const std::exception&) {
-            sendResponse(unavailableResponse, nullptr);
-            return;
-        }
-    }
-    sendResponse(okResponse(session.format), &session);
+    const std::vector<std::uint8_t>* header = server->streamHeader();
+    sendResponse(header ? okResponse(session.format) : unavailableResponse, header);
 }
 
 // A response without `streamStart` closes the connection once it is sent; with it, the start of
 // the stream goes out in the same write and the client streams from then on.
-void StreamClient::sendResponse(const std::string& response, const StreamSession* streamStart) {
+void StreamClient::sendResponse(const std::string& response, const std::vector<std::uint8_t>* streamStart) {
     phase_ = streamStart ? Phase::streaming : Phase::closing;
     TcpConnection::Bytes bytes(response.begin(), response.end());
-    if (streamStart) {
-        const auto header = flac_ ? flac_->takeBytes() : streamStart->waveHeader;
-        bytes.insert(bytes.end(), header.begin(), header.end());
-    }
+    if (streamStart) bytes.insert(bytes.end(), streamStart->begin(), streamStart->end());
     const bool closeAfter = !streamStart;
     connection_->send(std::make_shared<const TcpConnection::Bytes>(std::move(bytes)),
                       [weak = weak_from_this(), closeAfter](std::error_code error) {
@@ -159,20 +151,6 @@ void StreamClient::sendAudio(TcpConnection::SharedBytes block) {
             server->audioTaken(size);
         }
     });
-}
-
-std::size_t StreamClient::sendFLAC(const std::int32_t* samples, std::size_t frames) {
-    if (phase_ != Phase::streaming || !flac_) return 0;
-    BlockPool::Block block = flacBlocks_.take();
-    try {
-        flac_->encode(samples, frames, *block);
-    } catch (...) {
-        close();
-        throw;
-    }
-    const std::size_t size = block->size();
-    send(std::move(block));
-    return size;
 }
 
 void StreamClient::endStream() {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "dispatch/BlockPool.hpp"
 #include "dispatch/SerialQueue.hpp"
-#include "protocol/FLACEncoder.hpp"
 #include "server/RequestReader.hpp"
 #include "server/StreamSession.hpp"
 #include "server/TcpConnection.hpp"
@@ -10,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace kelmora {
 
@@ -26,8 +24,8 @@ namespace kelmora {
 // audio unread); a connection that fails without that failed under the listener. What a
 // listener sends after its request is dropped.
 //
-// It holds its connection, its request head and in a FLAC session its own encoder. Whenever it
-// closes, it tells its server, which then forgets it.
+// It holds its connection and its request head; what it streams comes from its server, the
+// stream header included. Whenever it closes, it tells its server, which then forgets it.
 //
 // Back-pressure: a client is judged by the audio that the kernel has still not taken from the
 // encoder's earlier deliveries. One delivery may hand it any amount (the catch-up after the
@@ -47,6 +45,9 @@ public:
         virtual const StreamSession* session() const = 0;
         // A valid GET or HEAD came from `peer` (address and port).
         virtual void requestArrived(bool get, const std::string& peer) = 0;
+        // What a listener of the open session receives before the audio (empty for MP3); none
+        // when the session cannot serve a listener (its FLAC encoder does not start).
+        virtual const std::vector<std::uint8_t>* streamHeader() = 0;
         // The connection took this many audio bytes.
         virtual void audioTaken(std::size_t bytes) = 0;
         virtual void slowClientDropped() = 0;
@@ -76,9 +77,6 @@ public:
     // Streaming only. Drops the client (counted as slow) when what it still had pending from
     // earlier deliveries and this block together exceed pendingLimit.
     void send(const TcpConnection::SharedBytes& block);
-    // FLAC sessions: encodes with the client's own encoder and sends what it produced; returns
-    // its size. Throws SonosError (the client is closed first) when the encoder fails.
-    std::size_t sendFLAC(const std::int32_t* samples, std::size_t frames);
 
     // The session ended: a streaming client sees the end of the stream and is closed a second
     // later (the connection outlives the client for that); any other client is closed at once.
@@ -92,7 +90,7 @@ private:
     void readHead();
     void headArrived(const TcpConnection::Bytes& bytes, bool endOfInput, std::error_code error);
     void answer(const StreamSession& session, RequestReader::Verdict verdict);
-    void sendResponse(const std::string& response, const StreamSession* streamStart);
+    void sendResponse(const std::string& response, const std::vector<std::uint8_t>* streamStart);
     void sendAudio(TcpConnection::SharedBytes block);
     void watchInput();
     // The connection failed or the listener closed it: a streaming client tells its server how.
@@ -106,8 +104,6 @@ private:
     RequestReader request_;
     std::size_t carried_ = 0;
     bool inputEnded_ = false;  // the listener ended its side while streaming
-    std::optional<FLACEncoder> flac_;
-    BlockPool flacBlocks_{8};
 };
 
 }  // namespace kelmora

@@ -222,6 +222,7 @@ std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate
     return queue_.sync([&]() -> std::string {
         if (!listening_ || stopped_ || session_) throw SonosError(ErrorKind::listenerNotReadyForSession);
         stats_ = {};
+        flac_.reset();
         session_.emplace(std::move(session));
         return "http://" + endpointText(address_, port_) + session_->path;
     });
@@ -229,6 +230,7 @@ std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate
 
 void StreamServer::closeSession() {
     session_.reset();
+    flac_.reset();
     for (auto& [id, client] : std::exchange(clients_, {}))
         client->close();
 }
@@ -254,6 +256,21 @@ const StreamSession* StreamServer::session() const {
 void StreamServer::requestArrived(bool get, const std::string& peer) {
     stats_.requests += 1;
     stats_.lastRequest = Request{get ? "GET" : "HEAD", peer};
+}
+
+const std::vector<std::uint8_t>* StreamServer::streamHeader() {
+    static const std::vector<std::uint8_t> none;
+    if (!session_) return nullptr;
+    if (session_->format == AudioFormat::wav) return &session_->waveHeader;
+    if (session_->format == AudioFormat::mp3) return &none;
+    if (!flac_) {
+        try {
+            flac_.emplace(session_->flacLibrary, session_->sampleRate);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    return &flac_->streamHeader();
 }
 
 void StreamServer::audioTaken(std::size_t bytes) {
@@ -290,15 +307,20 @@ void StreamServer::broadcast(TcpConnection::SharedBytes block) {
 
 std::size_t StreamServer::broadcastFLAC(const std::int32_t* samples, std::size_t frames) {
     assert(queue_.isCurrent());
-    std::size_t total = 0;
-    for (const auto& [id, client] : clients_)
-        total += client->sendFLAC(samples, frames);
-    return total;
+    const bool listened =
+        std::any_of(clients_.begin(), clients_.end(), [](const auto& entry) { return entry.second->streaming(); });
+    if (!flac_ || !listened) return 0;
+    BlockPool::Block block = flacBlocks_.take();
+    flac_->encode(samples, frames, *block);
+    if (block->empty()) return 0;
+    broadcast(block);
+    return block->size();
 }
 
 void StreamServer::endStream() {
     queue_.sync([this] {
         session_.reset();
+        flac_.reset();
         for (auto& [id, client] : std::exchange(clients_, {}))
             client->endStream();
     });

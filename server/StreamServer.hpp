@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dispatch/BlockPool.hpp"
 #include "dispatch/SerialQueue.hpp"
 #include "protocol/AudioFormat.hpp"
+#include "protocol/FLACEncoder.hpp"
 #include "protocol/SonosError.hpp"
 #include "runtime/Completion.hpp"
 #include "runtime/Task.hpp"
@@ -113,10 +115,10 @@ public:
     // Stream queue only. Hands the same block to every streaming client (WAV and MP3).
     void broadcast(TcpConnection::SharedBytes block);
 
-    // Stream queue only. Encodes `frames` interleaved stereo frames of 24-bit values with every
-    // streaming client's own FLAC encoder and sends the result; returns the bytes produced for
-    // all clients together. When one client's encoding fails, that client is dropped and the
-    // SonosError is rethrown; clients after it get nothing from this call.
+    // Stream queue only. Encodes `frames` interleaved stereo frames of 24-bit values once, with
+    // the stream's FLAC encoder, and hands the whole frames it completed to every streaming
+    // client; returns their size. Encodes nothing while nobody listens. Throws SonosError when
+    // libFLAC fails.
     std::size_t broadcastFLAC(const std::int32_t* samples, std::size_t frames);
 
     const std::string& address() const { return address_; }
@@ -151,6 +153,7 @@ private:
     // What the clients report, on the queue.
     const StreamSession* session() const override;
     void requestArrived(bool get, const std::string& peer) override;
+    const std::vector<std::uint8_t>* streamHeader() override;
     void audioTaken(std::size_t bytes) override;
     void slowClientDropped() override;
     void fetchEnded(bool closedByListener) override;
@@ -161,6 +164,9 @@ private:
     const std::string address_;
     const std::uint16_t port_;
     std::optional<StreamSession> session_;
+    // The FLAC session's one encoder, made when its first listener is answered.
+    std::optional<FLACEncoder> flac_;
+    BlockPool flacBlocks_;
     std::map<ClientId, std::shared_ptr<StreamClient>> clients_;
     ClientId nextClientId_ = 0;
     Stats stats_;

@@ -23,7 +23,7 @@ struct StreamSession {
     std::int32_t sampleRate = 0;
     // The 44-byte WAV header for WAV sessions, empty otherwise.
     std::vector<std::uint8_t> waveHeader;
-    // Only for FLAC sessions: every client's encoder is made from it.
+    // Only for FLAC sessions: the session's encoder is made from it.
     std::shared_ptr<const FLACLibrary> flacLibrary;
 };
 

@@ -78,14 +78,14 @@ public:
 
 private:
     struct Episode {
-        TimePoint since;
+        TimePoint since{};
         FetchEnd end = FetchEnd::stalled;
-        std::optional<TimePoint> lastLook;
-        std::optional<DropCause> cause;
+        std::optional<TimePoint> lastLook{};
+        std::optional<DropCause> cause{};
         bool trouble = false;
         int attempts = 0;
-        std::optional<TimePoint> lastAttempt;
-        std::optional<TimePoint> pausedSince;
+        std::optional<TimePoint> lastAttempt{};
+        std::optional<TimePoint> pausedSince{};
     };
 
     std::optional<TimePoint> attemptDue() const;

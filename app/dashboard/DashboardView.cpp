@@ -28,6 +28,7 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
       format_(model, settings, false),
       diagnosticsSection_("Diagnose"),
       diagnostics_(model, settings, DiagnosticsBody::Variant::dashboard),
+      startAtLogin_(StartAtLoginSwitch::Mode::immediate),
       removal_(this),
       failure_(this) {
     controls_.setContentsMargins(10, 10, 10, 10);
@@ -54,6 +55,7 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     column_.addWidget(&playback_);
     column_.addWidget(&diagnosticsBox_);
     column_.addStretch(1);
+    column_.addWidget(&startAtLogin_);
     detail_.setLayout(&column_);
     detail_.setMaximumWidth(detailWidth);
     centring_.setContentsMargins(0, 0, 0, 0);
@@ -84,6 +86,7 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     diagnosticsSection_.setObjectName("diagnostics");
     removal_.setObjectName("removalAlert");
     failure_.setObjectName("failureAlert");
+    startAtLogin_.setObjectName("startAtLogin");
     removal_.setWindowModality(Qt::WindowModal);
     removal_.setWindowTitle("Lautsprecher entfernen?");
     removal_.setText("Lautsprecher entfernen?");

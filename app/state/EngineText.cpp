@@ -227,6 +227,12 @@ QString EngineText::failure(const Failure& failure) {
             return "Diese IP-Adresse ist bereits gespeichert.";
         case ErrorKind::speakersNotSaved:
             return "Die Lautsprecherliste konnte nicht gespeichert werden.";
+        case ErrorKind::tooManySpeakers:
+            return QString("Es können höchstens %1 Lautsprecher gespeichert werden.").arg(q(failure.code));
+        case ErrorKind::speakerListTooLarge:
+            return "Die Lautsprecherliste wäre zu groß. Wähle einen kürzeren Namen.";
+        case ErrorKind::speakerNameTooLong:
+            return QString("Der Name darf höchstens %1 Zeichen lang sein.").arg(q(failure.code));
     }
     return {};
 }

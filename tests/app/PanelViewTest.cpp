@@ -4,6 +4,7 @@
 #include "app/controls/StatusLine.hpp"
 #include "app/look/BusyIndicator.hpp"
 #include "app/look/DisclosureSection.hpp"
+#include "app/look/FlatButton.hpp"
 #include "app/look/SegmentedPicker.hpp"
 #include "app/panel/PanelView.hpp"
 #include "app/shell/AppLifecycle.hpp"
@@ -62,13 +63,13 @@ struct Parts {
     QLabel& volumeValue = part<QLabel>(view, "volumeValue");
     QLabel& volumeMessage = part<QLabel>(view, "volumeMessage");
     BusyIndicator& volumeProgress = part<BusyIndicator>(view, "volumeProgress");
-    QPushButton& volumeReread = part<QPushButton>(view, "volumeReread");
+    QAbstractButton& volumeReread = part<QAbstractButton>(view, "volumeReread");
     SegmentedPicker& formatPicker = part<SegmentedPicker>(view, "formatPicker");
     QLabel& formatDescription = part<QLabel>(view, "formatDescription");
     DisclosureSection& settings = part<DisclosureSection>(view, "settings");
     QCheckBox& muteLocal = part<QCheckBox>(view, "muteLocal");
     SegmentedPicker& buffer = part<SegmentedPicker>(view, "buffer");
-    QPushButton& openSetup = part<QPushButton>(view, "openSetup");
+    QAbstractButton& openSetup = part<QAbstractButton>(view, "openSetup");
     QLineEdit& targetField = part<QLineEdit>(view, "targetField");
     QLineEdit& sourceField = part<QLineEdit>(view, "sourceField");
     QLineEdit& portField = part<QLineEdit>(view, "portField");
@@ -135,6 +136,7 @@ private slots:
         actionTitled(p.outputMenu, "Lautsprecher verwalten")->trigger();
         QCOMPARE(dashboards_, 1);
         p.settings.setExpanded(true);
+        QCOMPARE(part<FlatButton>(p.view, "openSetup").kind(), FlatButton::Kind::link);
         p.openSetup.click();
         QCOMPARE(setups_, std::vector<bool>{false});
     }

@@ -98,11 +98,11 @@ Bytes encoded(FLACEncoder& encoder, const std::int32_t* samples, std::size_t fra
     return bytes;
 }
 
-TEST(FLACEncoder, NewEncoderHoldsTheStreamHeaderWithItsSettings) {
+TEST(FLACEncoder, NewEncoderHoldsAStreamHeaderForAStreamWithoutEnd) {
     for (int rate : {44100, 48000}) {
         SCOPED_TRACE(rate);
         FLACEncoder encoder(systemLibrary(), rate);
-        const Bytes header = encoder.takeBytes();
+        const Bytes& header = encoder.streamHeader();
         ASSERT_GE(header.size(), 42u);
         EXPECT_EQ(std::string(header.begin(), header.begin() + 4), "fLaC");
         // STREAMINFO follows the marker and its 4-byte block header.
@@ -111,32 +111,30 @@ TEST(FLACEncoder, NewEncoderHoldsTheStreamHeaderWithItsSettings) {
         EXPECT_EQ(bits(header, 144, 20), unsigned(rate));
         EXPECT_EQ(bits(header, 164, 3), 1u);   // channels − 1
         EXPECT_EQ(bits(header, 167, 5), 23u);  // bits per sample − 1
-        EXPECT_TRUE(encoder.takeBytes().empty());
+        EXPECT_EQ(bits(header, 172, 36), 0u);  // total samples: unknown
+        for (std::size_t bit = 208; bit < 336; bit += 64)
+            EXPECT_EQ(bits(header, bit, 64), 0u);  // MD5: unset, nothing to check against
+        const Bytes again = encoder.streamHeader();
+        const auto samples = sine(2048, rate);
+        Bytes frames;
+        encoder.encode(samples.data(), 2048, frames);
+        EXPECT_EQ(encoder.streamHeader(), again) << "every listener gets the same header";
     }
 }
 
-TEST(FLACEncoder, EmitsAFrameOnlyOnceABlockIsComplete) {
+TEST(FLACEncoder, HandsOverWholeFramesAndTheSamplesTheyHold) {
     FLACEncoder encoder(systemLibrary(), 48000);
-    encoder.takeBytes();
-    const auto samples = sine(240, 48000);
-    EXPECT_TRUE(encoded(encoder, samples.data(), 240).empty());
-    EXPECT_TRUE(encoded(encoder, samples.data(), 240).empty());
-    const Bytes frame = encoded(encoder, samples.data(), 240);
-    ASSERT_GE(frame.size(), 2u);
-    EXPECT_EQ(bits(frame, 0, 15), 0x7FFCu);  // frame sync code
-    EXPECT_TRUE(encoder.takeBytes().empty());
-}
-
-TEST(FLACEncoder, EveryClientGetsItsOwnStreamFromTheFirstFrame) {
-    const auto samples = sine(1025, 48000);
-    FLACEncoder first(systemLibrary(), 48000);
-    const Bytes firstHeader = first.takeBytes();
-    const Bytes firstFrame = encoded(first, samples.data(), 513);
-    ASSERT_FALSE(encoded(first, samples.data() + 2 * 513, 512).empty());
-
-    FLACEncoder second(systemLibrary(), 48000);
-    EXPECT_EQ(second.takeBytes(), firstHeader);
-    EXPECT_EQ(encoded(second, samples.data(), 513), firstFrame);  // numbered from frame 0 again
+    const auto samples = sine(2048, 48000);
+    Bytes bytes;
+    EXPECT_EQ(encoder.encode(samples.data(), 240, bytes), 0u);
+    EXPECT_EQ(encoder.encode(samples.data() + 2 * 240, 240, bytes), 0u);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(encoder.encode(samples.data() + 2 * 480, 240, bytes), 512u);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bits(bytes, 0, 15), 0x7FFCu);  // frame sync code
+    Bytes two;
+    EXPECT_EQ(encoder.encode(samples.data() + 2 * 720, 1024, two), 1024u);
+    EXPECT_EQ(bits(two, 0, 15), 0x7FFCu);
 }
 
 TEST(FLACEncoder, RealDecoderRestoresTheSamplesExactly) {
@@ -145,7 +143,7 @@ TEST(FLACEncoder, RealDecoderRestoresTheSamplesExactly) {
     const std::filesystem::path decoded = directory.path() / "sine.raw";
     const auto samples = sine(48000, 48000);
     FLACEncoder encoder(systemLibrary(), 48000);
-    Bytes bytes = encoder.takeBytes();
+    Bytes bytes = encoder.streamHeader();
     for (std::size_t frame = 0; frame < 48000; frame += 1000)  // chunks that do not fit the blocks
         encoder.encode(samples.data() + 2 * frame, 1000, bytes);
     std::ofstream(stream, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -173,13 +171,12 @@ TEST(FLACEncoder, RealDecoderRestoresTheSamplesExactly) {
 TEST(FLACEncoder, MoveAssignmentDeletesTheReplacedEncoderBeforeItsLibrary) {
     FLACEncoder target(std::make_shared<const FLACLibrary>(FAKE_FLAC_COMPLETE), 48000);
     FLACEncoder source(systemLibrary(), 44100);
-    const Bytes sourceHeader = source.takeBytes();
+    const Bytes sourceHeader = source.streamHeader();
     target = std::move(source);
 
     const auto samples = sine(100, 44100);
     EXPECT_TRUE(encoded(target, samples.data(), 100).empty());
-    FLACEncoder fresh(systemLibrary(), 44100);
-    EXPECT_EQ(fresh.takeBytes(), sourceHeader);
+    EXPECT_EQ(target.streamHeader(), sourceHeader);
 }
 
 TEST(FLACEncoder, UnsupportedRatesAreRefused) {
@@ -209,7 +206,7 @@ TEST(FLACEncoder, RefusalsOfTheLibraryBecomeMessages) {
 
     failingStep = none;
     FLACEncoder encoder(library, 44100);
-    EXPECT_EQ(encoder.takeBytes(), (Bytes{'f', 'L', 'a', 'C'}));
+    EXPECT_EQ(encoder.streamHeader(), (Bytes{'f', 'L', 'a', 'C'}));
     failingStep = process;
     const std::int32_t samples[2] = {};
     EXPECT_EQ(kindOf([&] { encoded(encoder, samples, 1); }), ErrorKind::flacNoAudio);

@@ -1,74 +1,18 @@
-// Streams fetched by curl and checked by real decoders (ffmpeg, flac), not by our own parsing.
+// Streams fetched by curl and checked by real decoders (ffmpeg, libFLAC's flac, GStreamer), not
+// by our own parsing.
+#include "tests/server/RealDecoders.hpp"
 #include "tests/server/StreamServerFixture.hpp"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <vector>
-
-extern char** environ;
 
 namespace kelmora::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A child program with its output and errors in files.
-class Program {
-public:
-    Program(std::vector<std::string> arguments, const std::filesystem::path& output,
-            const std::filesystem::path& errors) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    // The exit status, or -1 when it did not end in time.
-    int wait(std::chrono::milliseconds limit = 30s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct Tone {
     double frequency;
@@ -95,6 +39,28 @@ Tone measure(const std::vector<double>& interleaved, int channel, int sampleRate
     if (crossings < 2) return {0, 0};
     return {static_cast<double>(crossings - 1) * sampleRate / static_cast<double>(last - first),
             std::sqrt(energy / static_cast<double>(frames))};
+}
+
+// The number in the first frame header after the stream header (fLaC and its metadata
+// blocks), as a fixed-block-size FLAC stream numbers its frames.
+std::uint64_t firstFrameNumber(const std::string& stream) {
+    std::size_t at = 4;
+    for (bool last = false; !last && at + 4 <= stream.size();) {
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(stream[i]); };
+        last = (byte(at) & 0x80) != 0;
+        at += 4 + (std::size_t{byte(at + 1)} << 16 | std::size_t{byte(at + 2)} << 8 | byte(at + 3));
+    }
+    // Sync and flags take 4 bytes; the number follows in UTF-8-like coding.
+    const auto lead = static_cast<std::uint8_t>(stream.at(at + 4));
+    int more = 0;
+    std::uint64_t number = lead;
+    if (lead >= 0xC0) {
+        more = lead >= 0xFC ? 5 : lead >= 0xF8 ? 4 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+        number = lead & (0x3F >> more);
+    }
+    for (int i = 1; i <= more; ++i)
+        number = number << 6 | (static_cast<std::uint8_t>(stream.at(at + 4 + i)) & 0x3F);
+    return number;
 }
 
 class StreamDecoderTest : public StreamServerFixture {
@@ -125,33 +91,6 @@ protected:
                                          dir / (name + ".out"), dir / (name + ".err"));
     }
 
-    // Decodes with ffmpeg to signed 32-bit samples scaled to ±1.
-    std::vector<double> decode(const std::string& name) {
-        Program ffmpeg({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", (dir / name).string(), "-f", "s32le",
-                        "-acodec", "pcm_s32le", "-"},
-                       dir / (name + ".raw"), dir / (name + ".ffmpeg"));
-        EXPECT_EQ(ffmpeg.wait(), 0);
-        EXPECT_EQ(slurp(dir / (name + ".ffmpeg")), "");
-        const std::string raw = slurp(dir / (name + ".raw"));
-        std::vector<double> samples(raw.size() / 4);
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            std::int32_t value;
-            std::memcpy(&value, raw.data() + 4 * i, 4);
-            samples[i] = value / 2147483648.0;
-        }
-        return samples;
-    }
-
-    void expectTone(const std::vector<double>& samples, double minimumSeconds) {
-        EXPECT_GE(samples.size() / 2, static_cast<std::size_t>(minimumSeconds * rate));
-        const Tone left = measure(samples, 0, rate);
-        const Tone right = measure(samples, 1, rate);
-        EXPECT_NEAR(left.frequency, leftHz, 2);
-        EXPECT_NEAR(right.frequency, rightHz, 2);
-        EXPECT_NEAR(left.rms, amplitude / std::sqrt(2.0), 0.01);
-        EXPECT_NEAR(right.rms, amplitude / std::sqrt(2.0), 0.01);
-    }
-
     std::filesystem::path dir;
 };
 
@@ -175,38 +114,81 @@ TEST_F(StreamDecoderTest, WavStreamDecodesToTheSentTone) {
     ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == frame * 4; }));
     server->endStream();
     EXPECT_EQ(curl->wait(), 0) << slurp(dir / "live.wav.err");
-    expectTone(decode("live.wav"), 1.9);
+
+    const Decoded decoded = decode(Decoder::ffmpeg, dir / "live.wav", 16);
+    EXPECT_EQ(decoded.status, 0);
+    EXPECT_EQ(decoded.errors, "");
+    ASSERT_EQ(decoded.samples.size(), 2 * frame);
+    std::vector<double> levels(decoded.samples.begin(), decoded.samples.end());
+    for (double& level : levels)
+        level /= 32768.0;
+    const Tone left = measure(levels, 0, rate);
+    const Tone right = measure(levels, 1, rate);
+    EXPECT_NEAR(left.frequency, leftHz, 2);
+    EXPECT_NEAR(right.frequency, rightHz, 2);
+    EXPECT_NEAR(left.rms, amplitude / std::sqrt(2.0), 0.01);
+    EXPECT_NEAR(right.rms, amplitude / std::sqrt(2.0), 0.01);
 }
 
-TEST_F(StreamDecoderTest, FlacStreamsOfEarlyAndLateListenersPassTheDecoder) {
+// The stream has one encoder; a listener joins whenever it likes. Whatever it receives (the
+// stream header, then whole frames from the next one on) must decode, with every decoder, to
+// exactly the samples sent from that frame on, and end where everybody's stream ends.
+TEST_F(StreamDecoderTest, FlacStreamJoinedAtAnyMomentDecodesExactlyWithEveryDecoder) {
     open(AudioFormat::flac, rate);
-    auto early = fetch("early.flac");
-    ASSERT_TRUE(eventually([&] { return server->snapshot().listeners == 1; }));
-    std::unique_ptr<Program> late;
-    std::vector<std::int32_t> samples(2 * 1024);
-    std::size_t frame = 0;
-    for (int block = 0; block < 3 * rate / 1024; ++block) {
-        if (block == rate / 1024) {
-            late = fetch("late.flac");
-            ASSERT_TRUE(eventually([&] { return server->snapshot().listeners == 2; }));
+    constexpr std::size_t chunk = 480;  // what the capture delivers in 10 ms
+    constexpr std::size_t chunks = 200;
+    // Listeners join before these chunks: before any audio, while the first frame is still
+    // incomplete, right after it, a few frames in and a second in.
+    const std::vector<std::size_t> joins = {0, 1, 2, 7, 100};
+    std::vector<std::int32_t> sent;
+    std::vector<std::unique_ptr<Program>> fetches;
+    std::uint32_t noise = 1;
+    std::uint64_t handedOver = 0;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        for (std::size_t j = 0; j < joins.size(); ++j) {
+            if (joins[j] != c) continue;
+            fetches.push_back(fetch("join" + std::to_string(c) + ".flac"));
+            ASSERT_TRUE(eventually([&] { return server->snapshot().listeners == std::int64_t(j + 1); }));
         }
-        for (int i = 0; i < 1024; ++i, ++frame) {
-            samples[2 * i] = AudioFormat::pcm24(static_cast<float>(sample(leftHz, frame)));
-            samples[2 * i + 1] = AudioFormat::pcm24(static_cast<float>(sample(rightHz, frame)));
+        std::vector<std::int32_t> samples;
+        for (std::size_t i = 0; i < chunk; ++i) {
+            const std::size_t frame = c * chunk + i;
+            samples.push_back(AudioFormat::pcm24(static_cast<float>(sample(leftHz, frame))));
+            noise = noise * 1664525u + 1013904223u;
+            samples.push_back(static_cast<std::int32_t>(noise >> 8) - (1 << 23));
         }
-        queue.sync([&] { server->broadcastFLAC(samples.data(), 1024); });
-        std::this_thread::sleep_for(1ms);
+        sent.insert(sent.end(), samples.begin(), samples.end());
+        const std::size_t produced = queue.sync([&] { return server->broadcastFLAC(samples.data(), chunk); });
+        handedOver += produced * fetches.size();
     }
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == handedOver; }));
     server->endStream();
-    EXPECT_EQ(early->wait(), 0) << slurp(dir / "early.flac.err");
-    EXPECT_EQ(late->wait(), 0) << slurp(dir / "late.flac.err");
-    for (const char* name : {"early.flac", "late.flac"}) {
-        SCOPED_TRACE(name);
-        Program flac({"/usr/bin/flac", "--test", "--silent", (dir / name).string()}, dir / "flac.out",
-                     dir / "flac.err");
-        EXPECT_EQ(flac.wait(), 0) << slurp(dir / "flac.err");
-        expectTone(decode(name), std::string(name) == "early.flac" ? 2.9 : 1.9);
+
+    std::optional<std::size_t> end;
+    for (std::size_t j = 0; j < joins.size(); ++j) {
+        const std::string file = "join" + std::to_string(joins[j]) + ".flac";
+        SCOPED_TRACE(file);
+        ASSERT_EQ(fetches[j]->wait(), 0) << slurp(dir / (file + ".err"));
+        const std::string stream = slurp(dir / file);
+        const std::size_t joinedAt = joins[j] * chunk;
+        // Its first frame is the next one the encoder completed after the join.
+        const std::uint64_t first = firstFrameNumber(stream);
+        EXPECT_LE(first * 512, joinedAt);
+        EXPECT_GT(first * 512 + 512 + 1, joinedAt);
+        const Decoded check = checkWithLibFLAC(dir / file);
+        EXPECT_EQ(check.status, 0) << check.errors;
+        for (Decoder decoder : {Decoder::ffmpeg, Decoder::libFLAC, Decoder::gstreamer}) {
+            SCOPED_TRACE(name(decoder));
+            const Decoded decoded = decode(decoder, dir / file, 24);
+            EXPECT_EQ(decoded.status, 0) << decoded.errors;
+            const std::size_t start = 2 * first * 512;
+            ASSERT_GE(decoded.samples.size(), 2 * 512u);
+            ASSERT_LE(start + decoded.samples.size(), sent.size());
+            EXPECT_TRUE(std::equal(decoded.samples.begin(), decoded.samples.end(), sent.begin() + start))
+                << "the decoded audio is the sent audio from frame " << first << " on";
+            if (!end) end = start + decoded.samples.size();
+            EXPECT_EQ(start + decoded.samples.size(), *end) << "every listener's stream ends at the same frame";
+        }
     }
 }
 

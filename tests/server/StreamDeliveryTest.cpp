@@ -179,28 +179,38 @@ TEST_F(StreamDeliveryTest, EndStreamClosesGracefullyAndKeepsTheCounters) {
     EXPECT_FALSE(server->snapshot().lastRequest.has_value());
 }
 
-TEST_F(StreamDeliveryTest, EveryFlacClientGetsItsOwnStream) {
+// One encoder per stream: its frames reach every listener byte for byte, and a listener that
+// joins later gets the same stream header and then the frames completed after it joined.
+TEST_F(StreamDeliveryTest, FlacListenersShareTheFramesOfOneEncoder) {
     open(AudioFormat::flac, 44100);
-    const std::string header = okHeader("audio/flac");
-    auto start = [&](LoopbackClient& client) {
-        client.send(request());
-        const std::string head = client.read(header.size() + 4);
-        EXPECT_EQ(head, header + "fLaC");
-    };
-    LoopbackClient first(allowedHost, port);
-    start(first);
-    std::vector<std::int32_t> samples(2 * 512, 0x123456);
-    std::size_t produced = 0;
-    queue.sync([&] { produced = server->broadcastFLAC(samples.data(), 240); });
-    EXPECT_EQ(produced, 0u);
+    std::vector<std::int32_t> samples(2 * 1024, 0x123456);
+    std::size_t produced = 1;
+    queue.sync([&] { produced = server->broadcastFLAC(samples.data(), 1024); });
+    EXPECT_EQ(produced, 0u) << "nothing is encoded while nobody listens";
 
+    LoopbackClient first(allowedHost, port);
+    first.send(request());
+    ASSERT_TRUE(eventually([&] { return server->snapshot().listeners == 1; }));
+    std::size_t early = 0;
+    queue.sync([&] { early = server->broadcastFLAC(samples.data(), 1024); });
+    EXPECT_GT(early, 0u);
     LoopbackClient second(allowedHost, port);
-    start(second);
-    queue.sync([&] { produced = server->broadcastFLAC(samples.data(), 512); });
-    EXPECT_GT(produced, 0u);
-    EXPECT_EQ(server->snapshot().listeners, 2);
-    // Both encoders have completed their first block of 512 frames now.
-    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == produced; }));
+    second.send(request());
+    ASSERT_TRUE(eventually([&] { return server->snapshot().listeners == 2; }));
+    std::size_t late = 0;
+    queue.sync([&] { late = server->broadcastFLAC(samples.data(), 1024); });
+    EXPECT_GT(late, 0u);
+    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes == early + 2 * late; }));
+    server->endStream();
+
+    const std::string header = okHeader("audio/flac");
+    const std::string firstStream = first.readToEnd();
+    const std::string secondStream = second.readToEnd();
+    ASSERT_GT(firstStream.size(), header.size() + early + late);
+    const std::size_t streamHeader = firstStream.size() - header.size() - early - late;
+    EXPECT_EQ(firstStream.substr(0, header.size() + 4), header + "fLaC");
+    EXPECT_EQ(secondStream,
+              firstStream.substr(0, header.size() + streamHeader) + firstStream.substr(firstStream.size() - late));
 }
 
 TEST_F(StreamDeliveryTest, FloodFromAForeignHostNeitherGetsInNorDisturbsTheListener) {

@@ -69,7 +69,7 @@ TEST_F(StreamRequestTest, AnswersEachRequestLineByteForByte) {
     EXPECT_EQ(server->snapshot().requests, 4);
 }
 
-// The client's own encoder cannot start: it gets 503 and is not counted as a listener.
+// The stream's encoder cannot start: the client gets 503 and is not counted as a listener.
 TEST_F(StreamRequestTest, FlacClientWhoseEncoderFailsGets503) {
     auto library = std::make_shared<const FLACLibrary>(FAKE_FLAC_COMPLETE);
     const DynamicLibrary control = DynamicLibrary::load(FAKE_FLAC_COMPLETE);

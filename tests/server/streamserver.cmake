@@ -1,6 +1,7 @@
 kelmora_test(streamserver_tests
   SOURCES
     LoopbackClient.cpp
+    RealDecoders.cpp
     RequestReaderTest.cpp
     StreamRequestTest.cpp
     StreamListenTest.cpp
