@@ -81,13 +81,14 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
         co_return true;
     }
 
-    // Shown from the moment a fetch drops, and again once the speaker has said why.
-    showStreamStatus(counters, elapsed, state);
     const bool look = state.recovery.lookDue(now);
     if (look) {
+        // A drop shows at once, before the speaker has said why.
+        if (!state.recovery.paused())
+            setStatus(BridgeStatus::Phase::recovering, std::nullopt, state.recovery.attempts());
         if (co_await lookAtSpeaker(state)) co_return true;
-        showStreamStatus(counters, elapsed, state);
     }
+    showStreamStatus(counters, elapsed, state);
 
     if (state.recovery.pausedTooLong(executor_.now())) {
         co_await endStreamFromMonitor(BridgeStatus::Phase::endedAfterPause, std::nullopt);

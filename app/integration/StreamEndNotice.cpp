@@ -47,6 +47,10 @@ std::optional<StreamEndNotice::Words> StreamEndNotice::wordsFor(const BridgeStat
             return Words{ended, QString("Der Stream zu %1 wurde beendet, weil 30 Sekunden lang nichts übertragen "
                                         "wurde.")
                                     .arg(room)};
+        case Phase::endedAfterPause:
+            return Words{ended, QString("Der Stream zu %1 wurde beendet, weil er 30 Minuten lang am Lautsprecher "
+                                        "angehalten war.")
+                                    .arg(room)};
         case Phase::otherSource:
             return Words{ended,
                          QString("%1 spielt jetzt eine andere Quelle, darum wurde der Stream beendet.").arg(room)};

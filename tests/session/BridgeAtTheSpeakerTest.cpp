@@ -115,11 +115,12 @@ TEST_P(BridgeAtTheSpeaker, FollowsWhatTheCoordinatorHolds) {
     row.event(stream.listening);
     stream.runUntil([] { return false; }, 35s);
 
-    EXPECT_EQ(stream.commands(), row.commands) << row.what;
-    EXPECT_EQ(stream.bridge->status().phase, row.phase)
-        << row.what << ": " << describe(*stream.bridge) << ", after " << ::testing::PrintToString(stream.phases);
-    EXPECT_EQ(stream.bridge->active(), row.phase != Phase::otherSource) << row.what;
-    EXPECT_FALSE(stream.saw(Phase::noFetch)) << row.what;
+    const auto story = std::string(row.what) + ": " + describe(*stream.bridge) + ", after " +
+                       ::testing::PrintToString(stream.phases);
+    EXPECT_EQ(stream.commands(), row.commands) << story;
+    EXPECT_EQ(stream.bridge->status().phase, row.phase) << story;
+    EXPECT_EQ(stream.bridge->active(), row.phase != Phase::otherSource) << story;
+    EXPECT_FALSE(stream.saw(Phase::noFetch)) << story;
 }
 
 INSTANTIATE_TEST_SUITE_P(
