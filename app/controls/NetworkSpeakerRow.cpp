@@ -2,10 +2,13 @@
 
 #include "app/look/Accent.hpp"
 #include "app/look/TextColour.hpp"
+#include "app/look/Typography.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace kelmora {
 
@@ -37,7 +40,7 @@ QString NetworkSpeakerRow::detailText(const HouseholdRoom& room) {
 }
 
 QSize NetworkSpeakerRow::sizeHint() const {
-    return {200, rowHeight};
+    return {200, std::max(Typography::scaled(rowHeight), fontMetrics().height() + 2 * padding)};
 }
 
 void NetworkSpeakerRow::paintEvent(QPaintEvent*) {

@@ -36,18 +36,18 @@ VolumeRow::VolumeRow(BridgeModel& model, Settings& settings, Variant variant, QW
     progress_.setObjectName("volumeProgress");
     reread_->setObjectName("volumeReread");
     row_.setContentsMargins(0, 0, 0, 0);
-    row_.setSpacing(panel ? 6 : 12);
+    row_.setSpacing(Typography::scaled(panel ? 6 : 12));
     setLayout(&row_);
-    setMinimumHeight(22);
+    setMinimumHeight(Typography::scaled(22));
 
     // The panel shows the symbol alone; the dashboard a label with it, 110 wide in all.
     icon_.setSymbol("volume", panel ? 12 : 14, panel ? QPalette::PlaceholderText : QPalette::WindowText);
-    icon_.setFixedWidth(20);
+    icon_.setFixedWidth(Typography::scaled(20));
     icon_.setAlignment(Qt::AlignCenter);
     AccessibleMarks::markDecoration(icon_);
     row_.addWidget(&icon_);
     caption_.setText("Lautstärke");
-    caption_.setFixedWidth(110 - 20 - row_.spacing());
+    caption_.setFixedWidth(Typography::scaled(110 - 20) - row_.spacing());
     caption_.setVisible(!panel);
     row_.addWidget(&caption_);
 
@@ -57,7 +57,7 @@ VolumeRow::VolumeRow(BridgeModel& model, Settings& settings, Variant variant, QW
     slider_.setAccessibleName("Sonos-Lautstärke");
     row_.addWidget(&slider_, 1);
     value_.setFont(panel ? Typography::subheadline() : Typography::body());
-    value_.setMinimumWidth(panel ? 42 : 38);
+    value_.setMinimumWidth(Typography::scaled(panel ? 42 : 38));
     value_.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row_.addWidget(&value_);
 

@@ -12,7 +12,7 @@ DashboardEmptyState::DashboardEmptyState()
     : title_("Sonos-Ausgabe auswählen"),
       description_("Speichere die IP-Adresse eines Lautsprechers oder wähle eine Ausgabe in der Seitenleiste."),
       add_(accentColor()) {
-    setMinimumHeight(minimumHeight);
+    setMinimumHeight(Typography::scaled(minimumHeight));
     add_.setObjectName("addFirstSpeaker");
     icon_.setSymbol("speaker-pair", 44, QPalette::PlaceholderText);
     icon_.setAlignment(Qt::AlignCenter);

@@ -24,8 +24,8 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     edit_.setObjectName("editSpeaker");
     remove_.setObjectName("removeSpeaker");
     notice_.setObjectName("storedListNotice");
-    setMinimumWidth(minimumWidth);
-    setMaximumWidth(maximumWidth);
+    setMinimumWidth(Typography::scaled(minimumWidth));
+    setMaximumWidth(Typography::scaled(maximumWidth));
 
     heading_.setFont(Typography::system(11, QFont::DemiBold));
     heading_.setContentsMargins(14, 12, 14, 4);

@@ -1,5 +1,6 @@
 #include "app/dashboard/DashboardView.hpp"
 
+#include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
 #include "app/state/SavedSpeakerListModel.hpp"
 
@@ -57,7 +58,7 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     column_.addStretch(1);
     column_.addWidget(&startAtLogin_);
     detail_.setLayout(&column_);
-    detail_.setMaximumWidth(detailWidth);
+    detail_.setMaximumWidth(Typography::scaled(detailWidth));
     centring_.setContentsMargins(0, 0, 0, 0);
     // The column takes the width up to its maximum; what is left is shared by the two sides.
     centring_.addStretch(1);
@@ -73,7 +74,8 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     split_.addWidget(&detailScroll_);
     split_.setStretchFactor(0, 0);
     split_.setStretchFactor(1, 1);
-    split_.setSizes({DashboardSidebar::idealWidth, 970 - DashboardSidebar::idealWidth});
+    split_.setSizes({Typography::scaled(DashboardSidebar::idealWidth),
+                     Typography::scaled(AppLifecycle::dashboardWidth - DashboardSidebar::idealWidth)});
     root_.setContentsMargins(0, 0, 0, 0);
     root_.addWidget(&split_);
     setLayout(&root_);

@@ -1,6 +1,7 @@
 #include "app/dashboard/SpeakerEditor.hpp"
 
 #include "app/look/TextColour.hpp"
+#include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
 #include "protocol/TextTrim.hpp"
 
@@ -37,7 +38,7 @@ SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::o
     }};
     for (const auto& [part, name] : parts)
         part->setObjectName(name);
-    setFixedWidth(width);
+    setFixedWidth(Typography::scaled(width));
 
     title_.setFont(Typography::system(17, QFont::Bold));
     hint_.setWordWrap(true);

@@ -43,7 +43,7 @@ PanelView::PanelView(BridgeModel& model, SpeakerLibrary& library, Settings& sett
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, accentColor());
     setPalette(palette);
-    setFixedWidth(panelWidth);
+    setFixedWidth(panelWidth());
     nameParts();
 
     outer_.setContentsMargins(0, 0, 0, 0);
@@ -113,10 +113,11 @@ void PanelView::buildHeader() {
     headerMargins_.setContentsMargins(14, 14, 14, 12);
     headerMargins_.addWidget(&header_);
     outer_.addLayout(&headerMargins_);
-    header_.setMinimumHeight(77);
+    header_.setMinimumHeight(Typography::scaled(77));
 
-    appIcon_.setPixmap(Icons::application().pixmap(QSize(51, 51), devicePixelRatioF()));
-    appIcon_.setFixedSize(51, 51);
+    const int appIconSize = Typography::scaled(51);
+    appIcon_.setPixmap(Icons::application().pixmap(QSize(appIconSize, appIconSize), devicePixelRatioF()));
+    appIcon_.setFixedSize(appIconSize, appIconSize);
     AccessibleMarks::markDecoration(appIcon_);
     header_.content().addWidget(&appIcon_, 0, Qt::AlignVCenter);
 
@@ -134,7 +135,7 @@ void PanelView::buildOutputCard() {
     output_.content().setSpacing(8);
     speakerRow_.setSpacing(8);
     speakerIcon_.setSymbol("speaker", 17, accentColor());
-    speakerIcon_.setFixedSize(29, 29);
+    speakerIcon_.setFixedSize(Typography::scaled(29), Typography::scaled(29));
     speakerIcon_.setAlignment(Qt::AlignCenter);
     AccessibleMarks::markDecoration(speakerIcon_);
     speakerRow_.addWidget(&speakerIcon_);
@@ -249,8 +250,8 @@ void PanelView::buildFooter() {
     footer_.setContentsMargins(14, 0, 14, 14);
     footer_.setSpacing(12);
     quit_.setIcon(Icons::symbol("power"));
-    quit_.setIconSize(QSize(14, 14));
-    quit_.setFixedSize(22, 28);
+    quit_.setIconSize(QSize(Typography::scaled(14), Typography::scaled(14)));
+    quit_.setFixedSize(Typography::scaled(22), Typography::scaled(28));
     quit_.setAutoRaise(true);
     quit_.setToolTip("App beenden");
     quit_.setAccessibleName("App beenden");
@@ -329,7 +330,7 @@ void PanelView::statusChanged(const BridgeStatus& status) {
 }
 
 int PanelView::middleContentHeight() const {
-    const int width = panelWidth;
+    const int width = panelWidth();
     return middleContent_.hasHeightForWidth() ? middleContent_.heightForWidth(width)
                                               : middleContent_.sizeHint().height();
 }

@@ -10,6 +10,7 @@
 #include "app/look/FlatButton.hpp"
 #include "app/look/SegmentedPicker.hpp"
 #include "app/look/SymbolLabel.hpp"
+#include "app/look/Typography.hpp"
 #include "app/state/BridgeModel.hpp"
 #include "app/state/Settings.hpp"
 #include "app/state/SpeakerLibrary.hpp"
@@ -51,7 +52,8 @@ public:
         std::function<void()> quit;
     };
 
-    static constexpr int panelWidth = 410;
+    // 410 at the layout's size, more with a larger desktop font.
+    static int panelWidth() { return Typography::scaled(410); }
     static constexpr int middleMaximumHeight = 430;
 
     PanelView(BridgeModel& model, SpeakerLibrary& library, Settings& settings, Actions actions,

@@ -1,6 +1,7 @@
 #include "app/setup/SetupView.hpp"
 
 #include "app/look/Accent.hpp"
+#include "app/look/Typography.hpp"
 
 namespace kelmora {
 
@@ -43,9 +44,9 @@ SetupView::SetupView(BridgeModel& model, Settings& settings, bool showOutputFirs
     divider_.setFrameShape(QFrame::HLine);
     divider_.setFrameShadow(QFrame::Sunken);
     left_.setAutoDefault(false);
-    left_.setMinimumHeight(32);
+    left_.setMinimumHeight(Typography::scaled(32));
     primary_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    primary_.setFixedHeight(32);
+    primary_.setFixedHeight(Typography::scaled(32));
     footer_.setContentsMargins(30, 16, 30, 16);
     footer_.setSpacing(12);
     footer_.addWidget(&left_);
@@ -155,7 +156,7 @@ void SetupView::refresh() {
     if (step_ == SetupStep::audio) enabled = enabled && !bridge.active() && !bridge.busy();
     primary_.setText(step_ == SetupStep::welcome ? "Einrichten" : step_ == SetupStep::speaker ? "Weiter" : "Fertig");
     primary_.setAccessibleName(primary_.text());
-    primary_.setMinimumWidth(qMax(96, primary_.sizeHint().width()));
+    primary_.setMinimumWidth(qMax(Typography::scaled(96), primary_.sizeHint().width()));
     primary_.setEnabled(enabled);
 }
 

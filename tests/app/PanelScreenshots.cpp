@@ -84,7 +84,7 @@ private:
     void save(const QString& name) {
         QCoreApplication::processEvents();
         const QImage image = panel_->grab().toImage();
-        QCOMPARE(image.width(), PanelView::panelWidth + 2);
+        QCOMPARE(image.width(), PanelView::panelWidth() + 2);
         // Frameless, the panel has an edge of its own against whatever lies behind it.
         const int middle = image.height() / 2;
         QVERIFY(std::abs(qGray(image.pixel(0, middle)) - qGray(image.pixel(4, middle))) > 40);

@@ -84,7 +84,7 @@ struct Parts {
 // The height the middle part's content asks for at the panel's width.
 int contentHeight(const QScrollArea& middle) {
     const auto& content = *middle.widget();
-    return content.hasHeightForWidth() ? content.heightForWidth(PanelView::panelWidth) : content.sizeHint().height();
+    return content.hasHeightForWidth() ? content.heightForWidth(PanelView::panelWidth()) : content.sizeHint().height();
 }
 
 }  // namespace

@@ -135,8 +135,12 @@ private:
         return shown;
     }
 
-    // What the view shows once every search it started has ended and its layout has settled.
-    static QImage picture(QWidget& view) {
+    // What the view shows once the volume read and every search it started have ended (no
+    // spinner turns) and its layout has settled.
+    QImage picture(QWidget& view) {
+        const auto& bridge = lifecycle_->model().bridge();
+        if (!QTest::qWaitFor([&] { return !bridge.loadingVolume() && !bridge.busy(); }, 10000))
+            qFatal("the volume read did not end");
         for (auto* list : view.findChildren<NetworkSpeakerList*>())
             if (!QTest::qWaitFor([list] { return !list->search() || !list->search()->searching(); }, 10000))
                 qFatal("a search did not end");

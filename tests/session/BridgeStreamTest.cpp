@@ -327,11 +327,11 @@ TEST(BridgeMonitor, AListenerWithoutAudioIsNeverReportedConnected) {
     TestLoop loop(TestLoop::ClockKind::Real);
     ListeningSpeaker listening;
     auto environment = toneEnvironment();
-    environment.makeCapture = [](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+    environment.makeCapture = [](SerialQueue& queue, bool muteLocal, int bufferMS, bool captureCurrentProcess) {
         ToneCaptureBackend::Settings silent;
         silent.level = 0;
-        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(silent), muteLocal, bufferMS,
-                                               captureCurrentProcess);
+        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(silent, queue), queue, muteLocal,
+                                               bufferMS, captureCurrentProcess);
     };
     auto bridge = Bridge::create(loop, environment);
     std::vector<Phase> statuses;

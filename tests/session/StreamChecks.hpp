@@ -29,11 +29,11 @@ namespace kelmora::testing {
 
 inline Bridge::Environment toneEnvironment(double rate = 48000) {
     auto environment = Bridge::systemEnvironment();
-    environment.makeCapture = [rate](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+    environment.makeCapture = [rate](SerialQueue& queue, bool muteLocal, int bufferMS, bool captureCurrentProcess) {
         ToneCaptureBackend::Settings settings;
         settings.sampleRate = rate;
-        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings), muteLocal, bufferMS,
-                                               captureCurrentProcess);
+        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings, queue), queue, muteLocal,
+                                               bufferMS, captureCurrentProcess);
     };
     environment.openTestSound = [] { return std::unique_ptr<TestSoundPlayer>(); };
     return environment;
