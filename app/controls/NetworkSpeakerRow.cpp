@@ -28,7 +28,7 @@ NetworkSpeakerRow::NetworkSpeakerRow(HouseholdRoom room) : room_(std::move(room)
 }
 
 QString NetworkSpeakerRow::membersText(int members) {
-    return QString::number(members) + " Lautsprecher";
+    return tr("%n speaker(s)", nullptr, members);
 }
 
 QString NetworkSpeakerRow::detailText(const HouseholdRoom& room) {
@@ -36,7 +36,7 @@ QString NetworkSpeakerRow::detailText(const HouseholdRoom& room) {
     for (const auto& name : room.groupedWith)
         names.append(QString::fromStdString(name));
     const QString members = membersText(room.members);
-    return names.isEmpty() ? members : members + " · mit " + names.join(", ");
+    return names.isEmpty() ? members : tr("%1 · with %2").arg(members, names.join(", "));
 }
 
 QSize NetworkSpeakerRow::sizeHint() const {

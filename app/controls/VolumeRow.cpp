@@ -14,9 +14,13 @@ namespace {
 // In the panel a link, in the dashboard a button.
 std::unique_ptr<QAbstractButton> rereadButton(VolumeRow::Variant variant) {
     if (variant == VolumeRow::Variant::panel) {
-        return std::make_unique<FlatButton>("Erneut lesen", FlatButton::Kind::link);
+        return std::make_unique<FlatButton>(VolumeRow::tr("Read again"), FlatButton::Kind::link);
     }
-    return std::make_unique<QPushButton>("Aktualisieren");
+    return std::make_unique<QPushButton>(VolumeRow::tr("Refresh"));
+}
+
+QString percent(int value) {
+    return VolumeRow::tr("%1%").arg(value);
 }
 
 }  // namespace
@@ -46,7 +50,7 @@ VolumeRow::VolumeRow(BridgeModel& model, Settings& settings, Variant variant, QW
     icon_.setAlignment(Qt::AlignCenter);
     AccessibleMarks::markDecoration(icon_);
     row_.addWidget(&icon_);
-    caption_.setText("Lautstärke");
+    caption_.setText(tr("Volume"));
     caption_.setFixedWidth(Typography::scaled(110 - 20) - row_.spacing());
     caption_.setVisible(!panel);
     row_.addWidget(&caption_);
@@ -54,7 +58,7 @@ VolumeRow::VolumeRow(BridgeModel& model, Settings& settings, Variant variant, QW
     slider_.setRange(0, 100);
     slider_.setSingleStep(1);
     slider_.setPageStep(10);
-    slider_.setAccessibleName("Sonos-Lautstärke");
+    slider_.setAccessibleName(tr("Sonos volume"));
     row_.addWidget(&slider_, 1);
     value_.setFont(panel ? Typography::subheadline() : Typography::body());
     value_.setMinimumWidth(Typography::scaled(panel ? 42 : 38));
@@ -92,19 +96,17 @@ void VolumeRow::refresh() {
             const QSignalBlocker quiet(slider_);
             slider_.setValue(*bridge.volume());
         }
-        value_.setText(QString::number(slider_.value()) + " %");
+        value_.setText(percent(slider_.value()));
         return;
     }
     const bool loading = bridge.loadingVolume();
     const auto& error = bridge.volumeError();
     if (variant_ == Variant::panel) {
-        message_.setText(error ? EngineText::volumeError(*error) : QString("Sonos-Lautstärke"));
+        message_.setText(error ? EngineText::volumeError(*error) : tr("Sonos volume"));
         progress_.setVisible(loading);
         reread_->setVisible(!loading && BridgeModel::isSpeakerAddress(target));
     } else {
-        message_.setText(loading ? QString("Wird gelesen …")
-                         : error ? EngineText::volumeError(*error)
-                                 : QString("Nicht verfügbar"));
+        message_.setText(loading ? tr("Reading …") : error ? EngineText::volumeError(*error) : tr("Not available"));
         progress_.hide();
         reread_->show();
         reread_->setEnabled(!loading);
@@ -112,7 +114,7 @@ void VolumeRow::refresh() {
 }
 
 void VolumeRow::moved(int value) {
-    value_.setText(QString::number(value) + " %");
+    value_.setText(percent(value));
     model_.changeVolume(value, settings_.trimmedTarget());
 }
 

@@ -1,5 +1,6 @@
 #include "app/dashboard/DashboardView.hpp"
 
+#include "app/look/Accent.hpp"
 #include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
 #include "app/state/SavedSpeakerListModel.hpp"
@@ -23,15 +24,16 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
       volumeReading_(model, settings),
       sidebar_(model, library, settings),
       header_(model, settings),
-      playback_("Wiedergabe"),
+      playback_(tr("Playback")),
       volume_(model, settings, VolumeRow::Variant::dashboard),
-      formatLabel_("Streamformat"),
+      formatLabel_(tr("Stream format")),
       format_(model, settings, false),
-      diagnosticsSection_("Diagnose"),
+      diagnosticsSection_(tr("Diagnostics")),
       diagnostics_(model, settings, DiagnosticsBody::Variant::dashboard),
       startAtLogin_(StartAtLoginSwitch::Mode::immediate),
       removal_(this),
       failure_(this) {
+    tintWithAccent(*this);
     controls_.setContentsMargins(10, 10, 10, 10);
     controls_.setSpacing(15);
     controls_.addWidget(&volume_);
@@ -90,19 +92,19 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     failure_.setObjectName("failureAlert");
     startAtLogin_.setObjectName("startAtLogin");
     removal_.setWindowModality(Qt::WindowModal);
-    removal_.setWindowTitle("Lautsprecher entfernen?");
-    removal_.setText("Lautsprecher entfernen?");
+    removal_.setWindowTitle(tr("Remove speaker?"));
+    removal_.setText(tr("Remove speaker?"));
     removal_.setIcon(QMessageBox::Warning);
-    confirmRemoval_ = removal_.addButton("Entfernen", QMessageBox::DestructiveRole);
+    confirmRemoval_ = removal_.addButton(tr("Remove"), QMessageBox::DestructiveRole);
     confirmRemoval_->setObjectName("confirmRemoval");
-    auto* keep = removal_.addButton("Abbrechen", QMessageBox::RejectRole);
+    auto* keep = removal_.addButton(tr("Cancel"), QMessageBox::RejectRole);
     removal_.setDefaultButton(keep);
     removal_.setEscapeButton(keep);
     failure_.setWindowModality(Qt::WindowModal);
-    failure_.setWindowTitle("Änderung fehlgeschlagen");
-    failure_.setText("Änderung fehlgeschlagen");
+    failure_.setWindowTitle(tr("Change failed"));
+    failure_.setText(tr("Change failed"));
     failure_.setIcon(QMessageBox::Critical);
-    auto* ok = failure_.addButton("OK", QMessageBox::RejectRole);
+    auto* ok = failure_.addButton(tr("OK"), QMessageBox::RejectRole);
     failure_.setDefaultButton(ok);
     failure_.setEscapeButton(ok);
 
@@ -154,8 +156,8 @@ void DashboardView::openEditor(const std::optional<SavedSpeaker>& speaker) {
 
 void DashboardView::askRemoval(const SavedSpeaker& speaker) {
     removing_ = speaker;
-    removal_.setInformativeText(SavedSpeakerListModel::displayName(speaker, model_.bridge()) +
-                                " wird aus deiner gespeicherten Liste entfernt.");
+    removal_.setInformativeText(tr("%1 will be removed from your saved list.")
+                                    .arg(SavedSpeakerListModel::displayName(speaker, model_.bridge())));
     removal_.open();
 }
 

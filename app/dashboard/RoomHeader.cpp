@@ -73,8 +73,8 @@ RoomHeader::RoomHeader(BridgeModel& model, Settings& settings)
     edit_.setIconSize(QSize(Typography::scaled(16), Typography::scaled(16)));
     edit_.setFixedSize(Typography::scaled(24), Typography::scaled(24));
     edit_.setAutoRaise(true);
-    edit_.setToolTip("Lautsprecher bearbeiten");
-    edit_.setAccessibleName("Lautsprecher bearbeiten");
+    edit_.setToolTip(tr("Edit speaker"));
+    edit_.setAccessibleName(tr("Edit speaker"));
     edit_.setFocusPolicy(Qt::StrongFocus);
 
     top_.setContentsMargins(0, 0, 0, 0);
@@ -99,7 +99,7 @@ RoomHeader::RoomHeader(BridgeModel& model, Settings& settings)
 }
 
 void RoomHeader::showSpeaker(const QString& name, const QString& address) {
-    name_.setText(name);
+    name_.setFullText(name);
     address_.setText(address);
 }
 

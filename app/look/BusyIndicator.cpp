@@ -13,7 +13,7 @@ constexpr int spokes = 8;
 BusyIndicator::BusyIndicator(int size, QColor colour, QWidget* parent)
     : QWidget(parent), size_(Typography::scaled(size)), colour_(colour) {
     setFixedSize(size_, size_);
-    setAccessibleName("Wird geladen");
+    setAccessibleName(tr("Loading"));
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, [this] {
         step_ = (step_ + 1) % spokes;

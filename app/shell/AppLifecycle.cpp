@@ -43,7 +43,7 @@ void AppLifecycle::openSetup(bool showOutputFirst) {
         setupWindow_->bringToFront();
         return;
     }
-    auto window = std::make_unique<HostWindow>("Kelmora – Einrichtung");
+    auto window = std::make_unique<HostWindow>(tr("Kelmora – Setup"));
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setFixedSize(Typography::scaled(setupWidth), Typography::scaled(setupHeight));
     auto close = [window = QPointer<HostWindow>(window.get()), lifecycle = QPointer<AppLifecycle>(this)] {
@@ -63,7 +63,7 @@ void AppLifecycle::openDashboard() {
         dashboard_->bringToFront();
         return;
     }
-    auto window = std::make_unique<HostWindow>("Kelmora – Übersicht");
+    auto window = std::make_unique<HostWindow>(tr("Kelmora – Overview"));
     window->resize(Typography::scaled(dashboardWidth), Typography::scaled(dashboardHeight));
     window->setMinimumSize(Typography::scaled(dashboardMinimumWidth), Typography::scaled(dashboardMinimumHeight));
     window->setContent(dashboardFactory_ ? dashboardFactory_(views()) : std::make_unique<QWidget>());

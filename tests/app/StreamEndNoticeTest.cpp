@@ -195,6 +195,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     QApplication application(argc, argv);
+    speakGerman();
     StreamEndNoticeTest test;
     return QTest::qExec(&test, argc, argv);
 }
