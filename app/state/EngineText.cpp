@@ -29,6 +29,8 @@ QString EngineText::status(const BridgeStatus& status) {
             return tr("%1 connected").arg(formatLabel(status.format.value_or(AudioFormat::wav)));
         case Phase::recovering:
             return tr("Restoring the connection …");
+        case Phase::pausedAtSpeaker:
+            return tr("Paused at the speaker");
         case Phase::waitingForAudio:
             return tr("Waiting for system audio");
         case Phase::noFetch:
@@ -43,6 +45,8 @@ QString EngineText::status(const BridgeStatus& status) {
             return tr("Sonos stop pending");
         case Phase::endedByWatchdog:
             return tr("Stream ended: nothing was transferred");
+        case Phase::endedAfterPause:
+            return tr("Stream ended after a 30-minute pause");
         case Phase::otherSource:
             return tr("Sonos is playing another source");
         case Phase::encoderFailed:
