@@ -598,6 +598,34 @@ PC-Stream: %4</translation>
         <source>The name may be at most %1 characters long.</source>
         <translation>Der Name darf höchstens %1 Zeichen lang sein.</translation>
     </message>
+    <message>
+        <source>Paused at the speaker</source>
+        <translation>Am Lautsprecher angehalten</translation>
+    </message>
+    <message>
+        <source>Stream ended after a 30-minute pause</source>
+        <translation>Stream nach 30 Minuten Pause beendet</translation>
+    </message>
+    <message>
+        <source>The speaker at %1 does not answer.</source>
+        <translation>Der Lautsprecher unter %1 antwortet nicht.</translation>
+    </message>
+    <message>
+        <source>This computer does not reach the room of the speaker at %1.</source>
+        <translation>Dieser PC erreicht den Raum des Lautsprechers unter %1 nicht.</translation>
+    </message>
+    <message>
+        <source>The device at %1 does not answer as a Sonos speaker does.</source>
+        <translation>Das Gerät unter %1 antwortet nicht wie ein Sonos-Lautsprecher.</translation>
+    </message>
+    <message>
+        <source>The speaker at %1 could not be checked.</source>
+        <translation>Der Lautsprecher unter %1 konnte nicht geprüft werden.</translation>
+    </message>
+    <message>
+        <source>Cannot be checked: only IPv4 addresses, without a port</source>
+        <translation>Nicht prüfbar: nur IPv4-Adressen, ohne Port</translation>
+    </message>
 </context>
 <context>
     <name>FormatChoices</name>
@@ -1050,10 +1078,6 @@ PC-Stream: %4</translation>
         <source>Sonos %1 · computer %2</source>
         <translation>Sonos %1 · PC %2</translation>
     </message>
-    <message>
-        <source>Sonos could not be reached</source>
-        <translation>Sonos konnte nicht erreicht werden</translation>
-    </message>
 </context>
 <context>
     <name>kelmora::StartAtLoginSwitch</name>
@@ -1114,6 +1138,10 @@ PC-Stream: %4</translation>
     <message>
         <source>The stream to %1 could not be started because TCP port %2 is in use.</source>
         <translation>Der Stream zu %1 konnte nicht gestartet werden, weil der TCP-Port %2 belegt ist.</translation>
+    </message>
+    <message>
+        <source>The stream to %1 was stopped because it was paused at the speaker for 30 minutes.</source>
+        <translation>Der Stream zu %1 wurde beendet, weil er 30 Minuten lang am Lautsprecher angehalten war.</translation>
     </message>
 </context>
 <context>

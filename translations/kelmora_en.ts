@@ -594,6 +594,34 @@ Computer stream: %4</source>
         <source>The name may be at most %1 characters long.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Paused at the speaker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stream ended after a 30-minute pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The speaker at %1 does not answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This computer does not reach the room of the speaker at %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device at %1 does not answer as a Sonos speaker does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The speaker at %1 could not be checked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot be checked: only IPv4 addresses, without a port</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FormatChoices</name>
@@ -1046,10 +1074,6 @@ Computer stream: %4</source>
         <source>Sonos %1 · computer %2</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Sonos could not be reached</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>kelmora::StartAtLoginSwitch</name>
@@ -1109,6 +1133,10 @@ Computer stream: %4</source>
     </message>
     <message>
         <source>The stream to %1 could not be started because TCP port %2 is in use.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The stream to %1 was stopped because it was paused at the speaker for 30 minutes.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

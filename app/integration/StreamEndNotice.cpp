@@ -49,6 +49,10 @@ std::optional<StreamEndNotice::Words> StreamEndNotice::wordsFor(const BridgeStat
         case Phase::endedByWatchdog:
             return Words{ended,
                          tr("The stream to %1 was stopped because nothing was transferred for 30 seconds.").arg(room)};
+        case Phase::endedAfterPause:
+            return Words{
+                ended,
+                tr("The stream to %1 was stopped because it was paused at the speaker for 30 minutes.").arg(room)};
         case Phase::otherSource:
             return Words{ended, tr("%1 is now playing another source, so the stream was stopped.").arg(room)};
         case Phase::encoderFailed:
