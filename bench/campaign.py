@@ -25,8 +25,10 @@ frames / 24 bit, `-listen 1` (one process per listener). GStreamer: pulsesrc or 
 and tcpserversink (raw TCP). parec `--latency-msec=10`, pw-record `--latency 512`, both
 recording speakers' monitor as float32 stereo 48 kHz into /dev/null.
 
-Per window (after --warmup s): CPU (delta utime+stime of the peer's processes and their
-descendants, ms per wall second = ms per second of audio), voluntary and involuntary context
+Per window (after --warmup s): CPU (the run time of the threads of the peer's processes and
+their descendants from /proc/*/task/*/schedstat, in ms per wall second = ms per second of
+audio; utime+stime in clock ticks beside it, too coarse for the daemons' few ms), voluntary and
+involuntary context
 switches of all their threads per second (voluntary = wake-ups; by thread name for ours), peak
 RSS, bytes per second per listener; and the same CPU and wake-ups of the sound server's daemons
 (pulseaudio; pipewire, pipewire-pulse, wireplumber). latency: with the signal stopped, the peer
@@ -93,7 +95,8 @@ def family(roots):
 
 
 def counters(pids):
-    """Per process: CPU ticks, voluntary/involuntary switches, by thread name, VmHWM."""
+    """Per process: CPU time (nanoseconds of its threads' run time, and clock ticks), voluntary and
+    involuntary switches, the voluntary ones by thread name, VmHWM."""
     result = {}
     for pid in pids:
         try:
@@ -102,10 +105,11 @@ def counters(pids):
             for line in open("/proc/%d/status" % pid):
                 if line.startswith("VmHWM:"):
                     hwm = int(line.split()[1])
-            vol = invol = 0
+            vol = invol = run = 0
             threads = {}
             for tid in os.listdir("/proc/%d/task" % pid):
                 name = open("/proc/%d/task/%s/comm" % (pid, tid)).read().strip()
+                run += int(open("/proc/%d/task/%s/schedstat" % (pid, tid)).read().split()[0])
                 for line in open("/proc/%d/task/%s/status" % (pid, tid)):
                     if line.startswith("voluntary_ctxt_switches:"):
                         vol += int(line.split()[1])
@@ -114,7 +118,7 @@ def counters(pids):
                         invol += int(line.split()[1])
         except (OSError, ValueError):
             continue
-        result[pid] = dict(ticks=ticks, vol=vol, invol=invol, threads=threads, hwm=hwm)
+        result[pid] = dict(ticks=ticks, run=run, vol=vol, invol=invol, threads=threads, hwm=hwm)
     return result
 
 
@@ -360,7 +364,7 @@ PORTS = iter(range(10**6))
 
 def next_port():
     """A port of its own for each window (ffmpeg listens on one per listener)."""
-    return 18400 + 10 * (next(PORTS) % 100)
+    return 19500 + 10 * (next(PORTS) % 100)
 
 
 def measure(args, servers, server, config, peer_name, round_number, log):
@@ -397,14 +401,16 @@ def measure(args, servers, server, config, peer_name, round_number, log):
     return dict(
         mode="cpu", server=server, config=name if peer else "baseline", format=fmt, clients=clients,
         peer=peer_name, round=round_number, duration_s=round(window, 2),
-        cpu_ms_per_s=round(difference(before, after, "ticks") * per_second, 2),
+        cpu_ms_per_s=round(difference(before, after, "run") / 1e6 / window, 2),
+        ticks_ms_per_s=round(difference(before, after, "ticks") * per_second, 2),
         vol_ctxsw_per_s=round(difference(before, after, "vol") / window, 1),
         invol_ctxsw_per_s=round(difference(before, after, "invol") / window, 1),
         vol_ctxsw_per_s_by_thread=by_thread(before, after, window),
         vmhwm_mb=round(sum(values["hwm"] for values in after.values()) / 1024, 2),
         bytes_per_s=round(statistics.median(rates), 1) if rates else None,
         bytes_per_s_min=round(min(rates), 1) if rates else None,
-        daemon_cpu_ms_per_s=round(difference(daemon_before, daemon_after, "ticks") * per_second, 2),
+        daemon_cpu_ms_per_s=round(difference(daemon_before, daemon_after, "run") / 1e6 / window, 2),
+        daemon_ticks_ms_per_s=round(difference(daemon_before, daemon_after, "ticks") * per_second, 2),
         daemon_vol_ctxsw_per_s=round(difference(daemon_before, daemon_after, "vol") / window, 1),
         daemon_by_thread=by_thread(daemon_before, daemon_after, window),
         processes=len(after), commands=peer.commands if peer else [],
