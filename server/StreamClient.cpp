@@ -35,8 +35,10 @@ void StreamClient::start() {
     assert(queue_.isCurrent());
     std::weak_ptr<StreamClient> weak = weak_from_this();
     connection_->setStateHandler([weak](TcpConnection::State state, std::error_code) {
-        if (state != TcpConnection::State::failed && state != TcpConnection::State::cancelled) return;
-        if (auto self = weak.lock()) self->close();
+        auto self = weak.lock();
+        if (!self) return;
+        if (state == TcpConnection::State::failed) self->lost();
+        if (state == TcpConnection::State::cancelled) self->close();
     });
     connection_->start();
     readHead();
@@ -96,8 +98,36 @@ void StreamClient::sendResponse(const std::string& response, const std::vector<s
     connection_->send(std::make_shared<const TcpConnection::Bytes>(std::move(bytes)),
                       [weak = weak_from_this(), closeAfter](std::error_code error) {
                           auto self = weak.lock();
-                          if (self && (closeAfter || error)) self->close();
+                          if (!self) return;
+                          if (error) {
+                              self->lost();
+                          } else if (closeAfter) {
+                              self->close();
+                          }
                       });
+    if (streamStart) watchInput();
+}
+
+void StreamClient::watchInput() {
+    connection_->receive(1, receiveMaximum,
+                         [weak = weak_from_this()](TcpConnection::Bytes, bool endOfInput, std::error_code error) {
+                             auto self = weak.lock();
+                             if (!self || self->phase_ != Phase::streaming) return;
+                             if (error) {
+                                 self->lost();
+                             } else if (endOfInput) {
+                                 self->inputEnded_ = true;  // the failure of the next send follows
+                             } else {
+                                 self->watchInput();
+                             }
+                         });
+}
+
+void StreamClient::lost() {
+    if (phase_ == Phase::streaming) {
+        if (auto server = server_.lock()) server->fetchEnded(inputEnded_);
+    }
+    close();
 }
 
 void StreamClient::send(const TcpConnection::SharedBytes& block) {
@@ -116,7 +146,7 @@ void StreamClient::sendAudio(TcpConnection::SharedBytes block) {
         auto self = weak.lock();
         if (!self) return;
         if (error) {
-            self->close();
+            self->lost();
         } else if (auto server = self->server_.lock()) {
             server->audioTaken(size);
         }

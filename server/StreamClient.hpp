@@ -19,6 +19,11 @@ namespace kelmora {
 //      │ └──HEAD, invalid request, FLAC failure──► closing (answer queued, closed once sent)
 //      └──head too large, receive error, end of input, no head within 5 s: closed
 //
+// While streaming it reads on, only to learn how the listener ends its fetch: a listener that
+// closes it sends end of input first (its kernel resets the connection instead when it leaves
+// audio unread); a connection that fails without that failed under the listener. What a
+// listener sends after its request is dropped.
+//
 // It holds its connection and its request head; what it streams comes from its server, the
 // stream header included. Whenever it closes, it tells its server, which then forgets it.
 //
@@ -46,6 +51,9 @@ public:
         // The connection took this many audio bytes.
         virtual void audioTaken(std::size_t bytes) = 0;
         virtual void slowClientDropped() = 0;
+        // A streaming client's fetch ended from the listener's side: `closedByListener` when the
+        // listener had ended its input first, else the connection failed under it.
+        virtual void fetchEnded(bool closedByListener) = 0;
         // The client closed; the server forgets it.
         virtual void clientClosed(Id id) = 0;
     };
@@ -61,6 +69,8 @@ public:
     // Starts the connection and reads the request head.
     void start();
     bool streaming() const { return phase_ == Phase::streaming; }
+    // Audio the kernel took for this client that it has not acknowledged yet.
+    std::size_t unacknowledgedBytes() { return connection_->unacknowledgedBytes(); }
 
     // The encoder begins a delivery: the audio still pending now is what came before it.
     void deliveryBegins() { carried_ = connection_->unsentBytes(); }
@@ -82,6 +92,9 @@ private:
     void answer(const StreamSession& session, RequestReader::Verdict verdict);
     void sendResponse(const std::string& response, const std::vector<std::uint8_t>* streamStart);
     void sendAudio(TcpConnection::SharedBytes block);
+    void watchInput();
+    // The connection failed or the listener closed it: a streaming client tells its server how.
+    void lost();
 
     SerialQueue& queue_;
     const Id id_;
@@ -90,6 +103,7 @@ private:
     Phase phase_ = Phase::reading;
     RequestReader request_;
     std::size_t carried_ = 0;
+    bool inputEnded_ = false;  // the listener ended its side while streaming
 };
 
 }  // namespace kelmora

@@ -281,6 +281,10 @@ void StreamServer::slowClientDropped() {
     stats_.slowDisconnects += 1;
 }
 
+void StreamServer::fetchEnded(bool closedByListener) {
+    (closedByListener ? stats_.fetchesClosed : stats_.fetchesFailed) += 1;
+}
+
 // Called while a delivery may still walk the client map: the client is forgotten right after.
 void StreamServer::clientClosed(ClientId id) {
     queue_.async([weak = weak_from_this(), id] {
@@ -325,8 +329,11 @@ void StreamServer::endStream() {
 StreamServer::Stats StreamServer::snapshot() const {
     return queue_.sync([this] {
         Stats copy = stats_;
-        copy.listeners = std::count_if(clients_.begin(), clients_.end(),
-                                       [](const auto& entry) { return entry.second->streaming(); });
+        for (const auto& [id, client] : clients_) {
+            if (!client->streaming()) continue;
+            copy.listeners += 1;
+            copy.unacknowledgedBytes += client->unacknowledgedBytes();
+        }
         return copy;
     });
 }

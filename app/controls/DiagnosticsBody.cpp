@@ -2,6 +2,7 @@
 
 #include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
+#include "session/PortText.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,8 +14,8 @@ DiagnosticsBody::DiagnosticsBody(BridgeModel& model, Settings& settings, Variant
       model_(model),
       settings_(settings),
       variant_(variant),
-      probe_("Sonos prüfen"),
-      copy_("Kopieren") {
+      probe_(tr("Check Sonos")),
+      copy_(tr("Copy")) {
     const bool panel = variant_ == Variant::panel;
     report_.setObjectName("diagnosticsReport");
     probe_.setObjectName("probe");
@@ -44,7 +45,7 @@ DiagnosticsBody::DiagnosticsBody(BridgeModel& model, Settings& settings, Variant
     connect(&copy_, &QPushButton::clicked, this, &DiagnosticsBody::copyReport);
     connect(&model_, &BridgeModel::changed, this, &DiagnosticsBody::refresh);
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
-        if (key == Settings::targetKey) refresh();
+        if (key == Settings::targetKey || key == Settings::portKey) refresh();
     });
     refresh();
 }
@@ -63,11 +64,23 @@ bool DiagnosticsBody::opensByItself(const BridgeStatus& status, Variant variant)
     }
 }
 
+// The controller's report, but without the note of an unusable port once the stored one is
+// usable again: that note would otherwise stay until the next start.
+DiagnosticsReport DiagnosticsBody::current() const {
+    auto report = model_.bridge().diagnostics();
+    if (streamPort(settings_.trimmedPort())) {
+        std::erase_if(report.notes, [](const ReportNote& note) {
+            return note.failure && note.failure->kind == ErrorKind::invalidPort;
+        });
+    }
+    return report;
+}
+
 // The report changes once a second while streaming; a closed section is not laid out for it.
 void DiagnosticsBody::refresh() {
     const auto& bridge = model_.bridge();
-    if (bridge.diagnostics() != shownReport_) {
-        shownReport_ = bridge.diagnostics();
+    if (auto report = current(); report != shownReport_) {
+        shownReport_ = std::move(report);
         copied_ = false;
         reportStale_ = true;
     }
@@ -77,7 +90,7 @@ void DiagnosticsBody::refresh() {
     }
     probe_.setEnabled(variant_ == Variant::panel ? model_.canStart(settings_.trimmedTarget())
                                                  : !bridge.active() && !bridge.busy());
-    copy_.setText(copied_ ? "Kopiert" : "Kopieren");
+    copy_.setText(copied_ ? tr("Copied") : tr("Copy"));
 }
 
 void DiagnosticsBody::showEvent(QShowEvent* event) {
@@ -88,7 +101,7 @@ void DiagnosticsBody::showEvent(QShowEvent* event) {
 void DiagnosticsBody::copyReport() {
     auto* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(EngineText::report(model_.bridge().diagnostics()));
+    clipboard->setText(EngineText::report(current()));
     if (variant_ == Variant::panel) copied_ = true;
     refresh();
 }

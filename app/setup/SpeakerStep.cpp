@@ -2,6 +2,7 @@
 
 #include "app/look/Accent.hpp"
 #include "app/look/TextColour.hpp"
+#include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
 #include "protocol/TextTrim.hpp"
 
@@ -10,18 +11,18 @@
 namespace kelmora {
 
 QUrl SpeakerStep::addressHelp() {
-    return QUrl("https://support.sonos.com/de-de/search?query=IP-Adresse");
+    return QUrl(tr("https://support.sonos.com/en-us/search?query=IP%20address"));
 }
 
 SpeakerStep::SpeakerStep(BridgeModel& model, Settings& settings)
     : model_(model),
       settings_(settings),
-      introduction_("Wo soll der Ton laufen?",
-                    "Gib die lokale IPv4-Adresse eines Sonos-Lautsprechers ein. Bei einem Stereopaar genügt eine der "
-                    "beiden Adressen."),
-      link_("Sonos-IP-Adresse finden", FlatButton::Kind::link),
-      check_("Verbindung prüfen"),
-      checking_("Sonos wird abgefragt …"),
+      introduction_(tr("Where should the sound play?"),
+                    tr("Enter the local IPv4 address of a Sonos speaker. For a stereo pair, either of the two "
+                       "addresses will do.")),
+      link_(tr("Find the Sonos IP address"), FlatButton::Kind::link),
+      check_(tr("Check connection")),
+      checking_(tr("Asking Sonos …")),
       network_(model) {
     link_.setObjectName("addressHelp");
     field_.setObjectName("addressField");
@@ -32,8 +33,8 @@ SpeakerStep::SpeakerStep(BridgeModel& model, Settings& settings)
     link_.setToolTip(addressHelp().toString());
     link_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    field_.setPlaceholderText("z. B. 192.168.1.25");
-    field_.setAccessibleName("Sonos-IPv4-Adresse");
+    field_.setPlaceholderText(tr("e.g. 192.168.1.25"));
+    field_.setAccessibleName(tr("Sonos IPv4 address"));
     field_.setText(QString::fromStdString(settings_.target()));
     fieldRow_.setContentsMargins(0, 0, 0, 0);
     fieldRow_.setSpacing(8);
@@ -44,7 +45,12 @@ SpeakerStep::SpeakerStep(BridgeModel& model, Settings& settings)
     column_.setSpacing(16);
     column_.addWidget(&introduction_);
     column_.addWidget(&link_);
-    column_.addLayout(&fieldRow_);
+    fieldBlock_.setContentsMargins(0, 0, 0, 0);
+    fieldBlock_.setSpacing(Typography::scaled(5));
+    fieldBlock_.addLayout(&fieldRow_);
+    addressNotice_.setObjectName("addressNotice");
+    fieldBlock_.addWidget(&addressNotice_);
+    column_.addLayout(&fieldBlock_);
     column_.addWidget(&checking_);
     column_.addWidget(&result_);
     column_.addWidget(&network_);
@@ -81,13 +87,14 @@ void SpeakerStep::check() {
     if (running() || !targetValid()) return;
     auto reached = [this](BridgeModel::ConnectionCheck found) {
         const auto room = QString::fromStdString(found.room.name);
-        finish({room + " erreichbar",
-                "Sonos " + QString::fromStdString(found.room.address) + " · PC " +
-                    QString::fromStdString(found.localAddress),
+        finish({tr("%1 reachable").arg(room),
+                tr("Sonos %1 · computer %2")
+                    .arg(QString::fromStdString(found.room.address), QString::fromStdString(found.localAddress)),
                 true});
     };
     auto failed = [this](const Failure& failure) {
-        finish({"Sonos konnte nicht erreicht werden", EngineText::failure(failure), false});
+        finish({EngineText::checkFailure(failure, QString::fromStdString(trimmedTarget())),
+                EngineText::checkParticulars(failure), false});
     };
     operation_ = model_.checkConnection(*this, trimmedTarget(), settings_.trimmedSource(), reached, failed);
     refresh();
@@ -109,6 +116,7 @@ void SpeakerStep::targetEdited() {
 
 void SpeakerStep::refresh() {
     const bool busy = running();
+    addressNotice_.say(trimmedTarget().empty() || targetValid() ? QString() : EngineText::speakerAddressRule());
     field_.setEnabled(!busy);
     network_.setEnabled(!busy);
     check_.setEnabled(targetValid() && !busy);
