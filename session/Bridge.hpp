@@ -8,6 +8,7 @@
 #include "protocol/AudioFormat.hpp"
 #include "protocol/SonosClient.hpp"
 #include "protocol/SonosRoom.hpp"
+#include "runtime/Completion.hpp"
 #include "runtime/Job.hpp"
 #include "runtime/MainExecutor.hpp"
 #include "runtime/Observers.hpp"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelmora {
 
@@ -185,7 +187,9 @@ private:
     void setDiagnostics(DiagnosticsReport report) { assign(diagnostics_, std::move(report)); }
     void addNote(ReportNote note);
     void addFailureNote(ReportNote::Kind kind, const std::exception_ptr& failure);
-    void setBusy(bool value) { assign(busy_, value); }
+    // Going idle resumes every shutdown() that waits for the operation under way.
+    void setBusy(bool value);
+    Task<void> untilIdle();
     void setActive(bool value) { assign(active_, value); }
 
     MainExecutor& executor_;
@@ -214,6 +218,7 @@ private:
     std::optional<Playback> playback_;
     std::map<std::string, std::string> pendingStops_;
     std::optional<Job> monitor_;
+    std::vector<Resolver<void>> idleWaiters_;
 };
 
 }  // namespace kelmora

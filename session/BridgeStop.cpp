@@ -1,6 +1,7 @@
 #include "session/Bridge.hpp"
 
 #include <cassert>
+#include <utility>
 
 namespace kelmora {
 
@@ -62,13 +63,32 @@ Task<void> Bridge::releasePreviousStream(std::string coordinator) {
     pendingStops_.erase(coordinator);
 }
 
+// A start, stop or check under way finishes first: cut off, a start would leave the capture's
+// redirect on the sound server and the stream on the speaker.
 Task<void> Bridge::shutdown() {
     assert(executor_.isCurrent());
+    while (busy_)
+        co_await untilIdle();
     if (active_) co_await stop();
     setBusy(true);
     if (auto server = listener_) co_await server->stop();
     listener_.reset();
     setBusy(false);
+}
+
+void Bridge::setBusy(bool value) {
+    assign(busy_, value);
+    if (busy_) return;
+    for (const auto& waiter : std::exchange(idleWaiters_, {}))
+        waiter.resolve();
+}
+
+Task<void> Bridge::untilIdle() {
+    Completion<void> idle([this](Resolver<void> resolver) {
+        idleWaiters_.push_back(std::move(resolver));
+        return Completion<void>::Abort{};
+    });
+    co_await idle;
 }
 
 }  // namespace kelmora

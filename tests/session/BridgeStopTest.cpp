@@ -107,6 +107,27 @@ TEST(BridgeStop, ShutdownDuringAStreamEndsIdleWithTheListenerClosed) {
     EXPECT_EQ(harness.phase(), Phase::stopped);
 }
 
+// Quitting while the speaker is still taking the stream: the start is let finish, then the stream
+// ends and the speaker is released, rather than the start being cut off half-built.
+TEST(BridgeStop, ShutdownDuringAStartLetsItFinishAndReleasesTheSpeaker) {
+    BridgeHarness harness;
+    harness.speaker.react("Play", FakeSpeaker::Reaction::normal().after(300ms));
+    const std::string port = freePortText();
+    Job start =
+        spawn(harness.loop, harness.bridge->start({harness.speaker.address(), "", port, 150, false, AudioFormat::wav}));
+    ASSERT_TRUE(harness.bridge->busy());
+
+    harness.loop.run(harness.bridge->shutdown());
+    EXPECT_TRUE(start.isDone());
+    EXPECT_FALSE(harness.bridge->active());
+    EXPECT_FALSE(harness.bridge->busy());
+    EXPECT_EQ(harness.phase(), Phase::stopped);
+    EXPECT_EQ(harness.speaker.state().currentURI, "");
+    EXPECT_EQ(harness.speaker.requests("Stop").size(), 1u);
+    EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), nullptr);
+    EXPECT_NO_THROW(BoundPort("127.0.0.1", true, static_cast<std::uint16_t>(std::stoi(port))));
+}
+
 TEST(BridgeMonitor, NothingCapturedAsksForSystemAudioUntilTheWatchdogEndsTheStream) {
     BridgeHarness harness({.level = 0});
     const auto begin = harness.loop.now();
