@@ -2,8 +2,8 @@
 
 #include "protocol/SonosError.hpp"
 
+#include <algorithm>
 #include <cassert>
-#include <chrono>
 #include <utility>
 
 namespace kelmora {
@@ -71,7 +71,7 @@ void StreamClient::headArrived(const TcpConnection::Bytes& bytes, bool endOfInpu
 
 void StreamClient::answer(const StreamSession& session, RequestReader::Verdict verdict) {
     if (verdict == RequestReader::Verdict::notFound) {
-        sendResponse(notFoundResponse, nullptr);
+        sendAnswer(notFoundResponse);
         return;
     }
     const bool get = verdict == RequestReader::Verdict::get;
@@ -79,48 +79,127 @@ void StreamClient::answer(const StreamSession& session, RequestReader::Verdict v
     if (!server) return;
     server->requestArrived(get, connection_->remoteDescription());
     if (!get) {
-        sendResponse(okResponse(session.format), nullptr);
+        sendAnswer(okResponse(session.format));
         return;
     }
-    const std::vector<std::uint8_t>* header = server->streamHeader();
-    sendResponse(header ? okResponse(session.format) : unavailableResponse, header);
+    if (const std::vector<std::uint8_t>* header = server->streamHeader()) {
+        limits_ = session.limits;
+        startStreaming(okResponse(session.format), *header);
+    } else {
+        sendAnswer(unavailableResponse);
+    }
 }
 
-// A response without `streamStart` closes the connection once it is sent; with it, the start of
-// the stream goes out in the same write and the client streams from then on.
-void StreamClient::sendResponse(const std::string& response, const std::vector<std::uint8_t>* streamStart) {
-    phase_ = streamStart ? Phase::streaming : Phase::closing;
-    TcpConnection::Bytes bytes(response.begin(), response.end());
-    if (streamStart) bytes.insert(bytes.end(), streamStart->begin(), streamStart->end());
-    const bool closeAfter = !streamStart;
-    connection_->send(std::make_shared<const TcpConnection::Bytes>(std::move(bytes)),
-                      [weak = weak_from_this(), closeAfter](std::error_code error) {
-                          auto self = weak.lock();
-                          if (self && (closeAfter || error)) self->close();
+// An answer without a stream: the connection closes once it is sent.
+void StreamClient::sendAnswer(const std::string& response) {
+    phase_ = Phase::closing;
+    connection_->send(std::make_shared<const TcpConnection::Bytes>(response.begin(), response.end()),
+                      [weak = weak_from_this()](std::error_code) {
+                          if (auto self = weak.lock()) self->close();
                       });
 }
 
-void StreamClient::send(const TcpConnection::SharedBytes& block) {
-    if (phase_ != Phase::streaming || !block || block->empty()) return;
-    if (carried_ + block->size() > pendingLimit) {
-        if (auto server = server_.lock()) server->slowClientDropped();
-        close();
-        return;
-    }
-    sendAudio(block);
-}
-
-void StreamClient::sendAudio(TcpConnection::SharedBytes block) {
-    const std::size_t size = block->size();
-    connection_->send(std::move(block), [weak = weak_from_this(), size](std::error_code error) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (error) {
-            self->close();
-        } else if (auto server = self->server_.lock()) {
-            server->audioTaken(size);
+// The response and the stream header go out as the first unit, never skipped; the audio
+// follows from the next unit the encoder delivers.
+void StreamClient::startStreaming(const std::string& response, const std::vector<std::uint8_t>& header) {
+    phase_ = Phase::streaming;
+    connection_->limitSendBuffer(sendBuffer);
+    connection_->setWritableHandler([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->awaitingWritable_ = false;
+            self->flush();
         }
     });
+    auto start = std::make_shared<TcpConnection::Bytes>(response.begin(), response.end());
+    start->insert(start->end(), header.begin(), header.end());
+    headerLeft_ = start->size();
+    backlog_.begin(std::move(start));
+    flush();
+}
+
+void StreamClient::send(const TcpConnection::SharedBytes& block, Micros duration) {
+    if (phase_ != Phase::streaming || !block || block->empty()) return;
+    backlog_.push(block, duration);
+    // Audio beyond what the listener's own buffer can cover once it reads again is only delay.
+    backlog_.keepAtMost(std::max(Micros(limits_.hiccup) - held_, Micros::zero()));
+    flush();
+}
+
+void StreamClient::flush() {
+    if (awaitingWritable_ || (phase_ != Phase::streaming && phase_ != Phase::ending)) return;
+    for (std::span<const std::uint8_t> bytes = backlog_.unwritten(); !bytes.empty(); bytes = backlog_.unwritten()) {
+        std::error_code error;
+        const std::size_t count = connection_->writeSome(bytes, error);
+        if (error) {
+            close();
+            return;
+        }
+        if (count == 0) {
+            awaitingWritable_ = true;
+            connection_->awaitWritable();
+            return;
+        }
+        backlog_.written(count);
+        const std::size_t header = std::min(count, headerLeft_);
+        headerLeft_ -= header;
+        if (auto server = server_.lock(); server && count > header) server->audioTaken(count - header);
+    }
+    if (phase_ == Phase::ending && !endSent_) {
+        endSent_ = true;
+        connection_->sendEndOfStream([weak = std::weak_ptr<TcpConnection>(connection_)](std::error_code error) {
+            if (auto alive = weak.lock(); alive && error) alive->cancel();
+        });
+    }
+}
+
+void StreamClient::deliveryBegins(Clock::time_point now) {
+    if (phase_ != Phase::streaming || (lastLook_ && now - *lastLook_ < lookEvery)) return;
+    lastLook_ = now;
+    if (!rule_) rule_.emplace(limits_, now);
+    look(now);
+}
+
+void StreamClient::look(Clock::time_point now) {
+    const std::optional<TcpDelivery> delivery = connection_->delivery();
+    if (!delivery) return;
+    const std::uint64_t handedOver = backlog_.handedOver();
+    const std::uint64_t acknowledged = std::min(handedOver, delivery->acknowledged);
+    const std::uint64_t inKernel = handedOver - acknowledged;
+    // Its socket buffer holds at least what it no longer advertises of its widest window.
+    std::uint64_t withListener = 0;
+    if (delivery->peerWindow) {
+        widestWindow_ = std::max(widestWindow_, *delivery->peerWindow);
+        withListener = widestWindow_ - *delivery->peerWindow;
+    }
+    // It has read when nothing waits for it anywhere, or when the right edge of its window
+    // moved on by at least half of what it was handed since it last read (a receiver that does
+    // not read still widens its window a little as it fills). While it does not read,
+    // everything it acknowledged since sits in its buffer.
+    const std::uint64_t edge = acknowledged + delivery->peerWindow.value_or(0);
+    const bool read = (backlog_.empty() && inKernel == 0 && withListener == 0) ||
+                      (edge > lastRead_.edge && edge - lastRead_.edge >= (handedOver - lastRead_.handedOver) / 2);
+    if (read) {
+        lastRead_ = {edge, handedOver, acknowledged, withListener};
+    } else {
+        withListener = std::max(withListener, lastRead_.withListener + acknowledged - lastRead_.acknowledged);
+    }
+    held_ = backlog_.lastHandedOver(inKernel + withListener);
+
+    const DelayRule::Verdict verdict = rule_->observe(now, backlog(), read);
+    if (verdict.gone) {
+        cut();
+    } else if (verdict.skip > Micros::zero()) {
+        backlog_.skip(verdict.skip);
+    }
+}
+
+void StreamClient::cut() {
+    phase_ = Phase::closed;
+    connection_->abort();
+    if (auto server = server_.lock()) {
+        server->goneListenerCut();
+        server->clientClosed(id_);
+    }
 }
 
 void StreamClient::endStream() {
@@ -128,13 +207,13 @@ void StreamClient::endStream() {
         close();
         return;
     }
-    phase_ = Phase::closed;
-    std::shared_ptr<TcpConnection> connection = connection_;
-    connection->sendEndOfStream([weak = std::weak_ptr<TcpConnection>(connection)](std::error_code error) {
-        if (auto alive = weak.lock(); alive && error) alive->cancel();
+    phase_ = Phase::ending;
+    flush();
+    // Holds the client itself, so the peer can read to the end of the stream.
+    queue_.after(endOfStreamClose, [self = shared_from_this()] {
+        self->phase_ = Phase::closed;
+        self->connection_->cancel();
     });
-    // Holds the connection itself, so the peer can read to the end of the stream.
-    queue_.after(endOfStreamClose, [connection] { connection->cancel(); });
 }
 
 void StreamClient::close() {

@@ -7,6 +7,7 @@
 #include "runtime/Completion.hpp"
 #include "runtime/Task.hpp"
 #include "server/StreamClient.hpp"
+#include "server/Mp3Framer.hpp"
 #include "server/StreamListener.hpp"
 #include "server/StreamSession.hpp"
 #include "server/TcpConnection.hpp"
@@ -28,7 +29,8 @@ namespace kelmora {
 
 // The small HTTP server the speakers pull the stream from: one TCP listener on one local IPv4
 // address and port, at most one stream session at a time, one GET or HEAD per connection, and
-// delivery of every encoded block to each streaming connection with a bounded backlog.
+// delivery of every encoded block to each streaming connection with a bounded backlog (see
+// StreamClient and DelayRule).
 //
 // Threads. All state lives on the stream queue given at creation; the queue must outlive the
 // server. The server is shared_ptr-managed and every handler and timer holds it weakly.
@@ -53,8 +55,15 @@ public:
         std::int64_t listeners = 0;
         // Audio bytes taken by connections (response headers and stream headers not counted).
         std::uint64_t sentBytes = 0;
-        // Clients dropped for falling more than StreamClient::pendingLimit bytes behind.
+        // Listeners cut for having taken nothing for DelayLimits::gone.
         std::int64_t slowDisconnects = 0;
+        // In a snapshot: every streaming client, in the order they came.
+        struct Listener {
+            std::string peer;  // address and port
+            std::chrono::milliseconds backlog{0};
+            std::chrono::milliseconds skipped{0};  // since it joined
+        };
+        std::vector<Listener> streams;
         // Method + " von " + remote endpoint of the last valid request.
         std::optional<std::string> lastRequest;
     };
@@ -83,11 +92,11 @@ public:
     Task<void> stop();
 
     // Opens the stream session and returns its URL. `allowed` holds the host texts that may
-    // fetch it. Throws SonosError when the server is not listening or a session is open, and
-    // libFLAC's loading error for a FLAC session.
+    // fetch it; `limits` bound each listener's backlog. Throws SonosError when the server is not
+    // listening or a session is open, and libFLAC's loading error for a FLAC session.
     // A FLAC session encodes with `flac`, by default the system's libFLAC.
     std::string openStream(AudioFormat format, std::int32_t sampleRate, std::set<std::string> allowed,
-                           std::shared_ptr<const FLACLibrary> flac = nullptr);
+                           DelayLimits limits = {}, std::shared_ptr<const FLACLibrary> flac = nullptr);
 
     // Ends the session gracefully: streaming clients see the end of the stream and are closed a
     // second later, the others at once. The counters keep their values.
@@ -96,10 +105,13 @@ public:
     // A copy of the counters with the current number of streaming clients.
     Stats snapshot() const;
 
-    // Stream queue only. The encoder begins a delivery (see StreamClient::deliveryBegins).
-    void deliveryBegins();
+    // Stream queue only. The encoder begins a delivery at `now`: every listener's backlog is
+    // looked at (see StreamClient::deliveryBegins).
+    void deliveryBegins(StreamClient::Clock::time_point now);
 
-    // Stream queue only. Hands the same block to every streaming client (WAV and MP3).
+    // Stream queue only. Hands the same block to every streaming client: WAV blocks of whole
+    // frames as they are; MP3 in blocks of whole MP3 frames, what follows the last one waiting
+    // for the next block.
     void broadcast(TcpConnection::SharedBytes block);
 
     // Stream queue only. Encodes `frames` interleaved stereo frames of 24-bit values once, with
@@ -142,7 +154,7 @@ private:
     void requestArrived(bool get, const std::string& peer) override;
     const std::vector<std::uint8_t>* streamHeader() override;
     void audioTaken(std::size_t bytes) override;
-    void slowClientDropped() override;
+    void goneListenerCut() override;
     void clientClosed(ClientId id) override;
 
     SerialQueue& queue_;
@@ -150,9 +162,13 @@ private:
     const std::string address_;
     const std::uint16_t port_;
     std::optional<StreamSession> session_;
+    void deliver(const TcpConnection::SharedBytes& block, std::chrono::microseconds duration);
+
     // The FLAC session's one encoder, made when its first listener is answered.
     std::optional<FLACEncoder> flac_;
-    BlockPool flacBlocks_;
+    // Enough for the backlog a listener may keep.
+    BlockPool flacBlocks_{512};
+    std::optional<Mp3Framer> mp3_;
     std::map<ClientId, std::shared_ptr<StreamClient>> clients_;
     ClientId nextClientId_ = 0;
     Stats stats_;

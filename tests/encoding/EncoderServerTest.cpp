@@ -25,7 +25,7 @@ constexpr std::uint16_t streamPort = 8765;
 class ServerSink final : public StreamSink {
 public:
     explicit ServerSink(std::shared_ptr<StreamServer> server) : server_(std::move(server)) {}
-    void deliveryBegins() override { server_->deliveryBegins(); }
+    void deliveryBegins() override { server_->deliveryBegins(StreamClient::Clock::now()); }
     void broadcast(Block block) override { server_->broadcast(std::move(block)); }
     std::uint64_t broadcastFLAC(const std::int32_t* samples, std::size_t frames) override {
         return server_->broadcastFLAC(samples, frames);
