@@ -5,22 +5,19 @@
 
 namespace kelmora {
 
-ListenerBacklog::ListenerBacklog() : units_(unitCapacity), records_(recordCapacity) {}
-
 void ListenerBacklog::begin(TcpConnection::SharedBytes header) {
+    units_.resize(unitCapacity);
+    records_.resize(recordCapacity);
     current_ = {std::move(header), Micros::zero()};
     offset_ = 0;
 }
 
 void ListenerBacklog::push(TcpConnection::SharedBytes bytes, Micros duration) {
     if (!bytes || bytes->empty()) return;
-    if (owed_ > Micros::zero()) {
+    if (owed_ > Micros::zero() || (count_ == unitCapacity && !skipFront())) {
         owed_ -= std::min(owed_, duration);
         skipped_ += duration;
-        return;
-    }
-    if (count_ == unitCapacity && !skipFront()) {
-        skipped_ += duration;
+        ++skippedUnits_;
         return;
     }
     units_[(first_ + count_) % unitCapacity] = {std::move(bytes), duration};
@@ -40,6 +37,7 @@ bool ListenerBacklog::skipFront() {
     if (count_ == 0) return false;
     const Unit unit = takeFront();
     skipped_ += unit.duration;
+    ++skippedUnits_;
     owed_ -= std::min(owed_, unit.duration);
     return true;
 }
@@ -96,8 +94,9 @@ ListenerBacklog::Micros ListenerBacklog::lastHandedOver(std::uint64_t bytes) con
         micros += size == 0 ? 0 : static_cast<std::int64_t>(taken * static_cast<std::uint64_t>(duration) / size);
         bytes -= taken;
     };
-    if (current_.bytes && offset_ > 0) share(offset_, current_.duration.count() * static_cast<std::int64_t>(offset_) /
-                                                           static_cast<std::int64_t>(current_.bytes->size()));
+    if (current_.bytes && offset_ > 0)
+        share(offset_, current_.duration.count() * static_cast<std::int64_t>(offset_) /
+                           static_cast<std::int64_t>(current_.bytes->size()));
     for (std::size_t i = 1; i <= recordCount_ && bytes > 0; ++i) {
         const Record& record = records_[(nextRecord_ + recordCapacity - i) % recordCapacity];
         share(record.bytes, record.micros);

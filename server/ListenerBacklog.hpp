@@ -15,7 +15,7 @@ namespace kelmora {
 // skipped leaves a stream that decoders accept. It also remembers the units already handed to
 // the kernel, to tell how much audio the last bytes handed over hold.
 //
-// Fixed capacities, allocated once: pushing, writing and skipping allocate nothing.
+// Fixed capacities, allocated once by begin(): pushing, writing and skipping allocate nothing.
 // One thread (the stream queue).
 class ListenerBacklog {
 public:
@@ -25,9 +25,9 @@ public:
     static constexpr std::size_t unitCapacity = 1024;
     static constexpr std::size_t recordCapacity = 4096;
 
-    ListenerBacklog();
-
     // What goes out before any unit and is never skipped: the response and the stream header.
+    // Called once, first: the fixed storage is made here, so a connection that never streams
+    // costs none.
     void begin(TcpConnection::SharedBytes header);
     // Queues a unit of `duration`. While a skip is owed, units are skipped instead of queued.
     // When the queue is full, the oldest waiting unit gives way.
@@ -36,6 +36,12 @@ public:
     // The bytes to hand to the kernel next (empty when nothing waits), and how many it took.
     std::span<const std::uint8_t> unwritten();
     void written(std::size_t count);
+    // The unit that goes out next, when none is under way: it may still be replaced by bytes of
+    // the same duration (a FLAC frame under a new number).
+    const TcpConnection::SharedBytes* next() const {
+        return !current_.bytes && count_ > 0 ? &units_[first_].bytes : nullptr;
+    }
+    void replaceNext(TcpConnection::SharedBytes bytes) { units_[first_].bytes = std::move(bytes); }
 
     // Skips `duration` of the oldest waiting audio in whole units (rounded up to the next unit
     // boundary); what is not queued yet is skipped from the units that arrive next. A unit
@@ -53,6 +59,7 @@ public:
     bool empty() const { return count_ == 0 && !current_.bytes; }
     std::uint64_t handedOver() const { return handedOver_; }
     Micros skipped() const { return skipped_; }
+    std::uint64_t skippedUnits() const { return skippedUnits_; }
 
 private:
     struct Unit {
@@ -77,6 +84,7 @@ private:
     Micros queued_{0};  // duration of the units in the ring
     Micros owed_{0};
     Micros skipped_{0};
+    std::uint64_t skippedUnits_ = 0;
 
     // The units handed over, newest at nextRecord_ - 1.
     std::vector<Record> records_;

@@ -1,5 +1,6 @@
 #include "server/StreamClient.hpp"
 
+#include "protocol/FLACFrame.hpp"
 #include "protocol/SonosError.hpp"
 
 #include <algorithm>
@@ -84,7 +85,8 @@ void StreamClient::answer(const StreamSession& session, RequestReader::Verdict v
     }
     if (const std::vector<std::uint8_t>* header = server->streamHeader()) {
         limits_ = session.limits;
-        startStreaming(okResponse(session.format), *header);
+        renumbers_ = session.format == AudioFormat::flac;
+        startStreaming(okResponse(session.format), *header, sendBuffer(session));
     } else {
         sendAnswer(unavailableResponse);
     }
@@ -101,7 +103,14 @@ void StreamClient::sendAnswer(const std::string& response) {
 
 // The response and the stream header go out as the first unit, never skipped; the audio
 // follows from the next unit the encoder delivers.
-void StreamClient::startStreaming(const std::string& response, const std::vector<std::uint8_t>& header) {
+int StreamClient::sendBuffer(const StreamSession& session) {
+    // Bytes per second: 16-bit PCM, FLAC about as much (24-bit frames compressed), MP3 160 kbit/s.
+    const int perSecond = session.format == AudioFormat::mp3 ? 20000 : 4 * session.sampleRate;
+    return std::max(2048, perSecond * 80 / 1000);
+}
+
+void StreamClient::startStreaming(const std::string& response, const std::vector<std::uint8_t>& header,
+                                  int sendBuffer) {
     phase_ = Phase::streaming;
     connection_->limitSendBuffer(sendBuffer);
     connection_->setWritableHandler([weak = weak_from_this()] {
@@ -121,13 +130,18 @@ void StreamClient::send(const TcpConnection::SharedBytes& block, Micros duration
     if (phase_ != Phase::streaming || !block || block->empty()) return;
     backlog_.push(block, duration);
     // Audio beyond what the listener's own buffer can cover once it reads again is only delay.
-    backlog_.keepAtMost(std::max(Micros(limits_.hiccup) - held_, Micros::zero()));
+    // The newest `buffer` of audio always stays, so that something goes out when the listener
+    // makes room: its acknowledgements are all that tells it reads again.
+    backlog_.keepAtMost(std::max(Micros(limits_.hiccup) - held_, Micros(limits_.buffer)));
     flush();
 }
 
 void StreamClient::flush() {
     if (awaitingWritable_ || (phase_ != Phase::streaming && phase_ != Phase::ending)) return;
-    for (std::span<const std::uint8_t> bytes = backlog_.unwritten(); !bytes.empty(); bytes = backlog_.unwritten()) {
+    for (;;) {
+        renumberNext();
+        const std::span<const std::uint8_t> bytes = backlog_.unwritten();
+        if (bytes.empty()) break;
         std::error_code error;
         const std::size_t count = connection_->writeSome(bytes, error);
         if (error) {
@@ -150,6 +164,19 @@ void StreamClient::flush() {
             if (auto alive = weak.lock(); alive && error) alive->cancel();
         });
     }
+}
+
+// Decoders such as libFLAC's fill a gap in the frame numbers with silence, which would bring
+// back the delay a skip took away: every frame after a skip goes out as many numbers earlier as
+// frames were skipped before it.
+void StreamClient::renumberNext() {
+    const TcpConnection::SharedBytes* next = backlog_.next();
+    const std::uint64_t skipped = backlog_.skippedUnits();
+    if (!renumbers_ || skipped == 0 || !next) return;
+    const std::optional<std::uint64_t> number = FLACFrame::number(**next);
+    if (!number || *number < skipped) return;
+    BlockPool::Block copy = renumbered_.take();
+    if (FLACFrame::renumber(**next, *number - skipped, *copy)) backlog_.replaceNext(std::move(copy));
 }
 
 void StreamClient::deliveryBegins(Clock::time_point now) {

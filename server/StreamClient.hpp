@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dispatch/BlockPool.hpp"
 #include "dispatch/SerialQueue.hpp"
 #include "server/DelayRule.hpp"
 #include "server/ListenerBacklog.hpp"
@@ -64,9 +65,11 @@ public:
         virtual void clientClosed(Id id) = 0;
     };
 
-    // What the kernel may hold for a listener (SO_SNDBUF as asked; the kernel doubles it): a
-    // few tens of kilobytes, plenty for a LAN's round trips and the catch-up after a hiccup.
-    static constexpr int sendBuffer = 32 * 1024;
+    // What the kernel may hold for a listener (SO_SNDBUF as asked; the kernel doubles it for
+    // its bookkeeping): about 80 ms of the stream, at least 2 KiB. A LAN's round trips take a
+    // few milliseconds, so that is plenty, also for the catch-up after a hiccup, and what the
+    // kernel holds cannot be skipped.
+    static int sendBuffer(const StreamSession& session);
     // How often the backlog is looked at, at most.
     static constexpr std::chrono::milliseconds lookEvery{50};
 
@@ -104,8 +107,9 @@ private:
     void headArrived(const TcpConnection::Bytes& bytes, bool endOfInput, std::error_code error);
     void answer(const StreamSession& session, RequestReader::Verdict verdict);
     void sendAnswer(const std::string& response);
-    void startStreaming(const std::string& response, const std::vector<std::uint8_t>& header);
+    void startStreaming(const std::string& response, const std::vector<std::uint8_t>& header, int sendBuffer);
     void flush();
+    void renumberNext();
     void look(Clock::time_point now);
     void cut();
 
@@ -117,6 +121,9 @@ private:
     RequestReader request_;
 
     ListenerBacklog backlog_;
+    // FLAC: after a skip, the frames that follow go out under numbers without a gap.
+    bool renumbers_ = false;
+    BlockPool renumbered_{4};
     DelayLimits limits_;
     std::optional<DelayRule> rule_;
     std::size_t headerLeft_ = 0;  // bytes of the response and stream header not yet taken

@@ -325,11 +325,16 @@ std::size_t StreamServer::broadcastFLAC(const std::int32_t* samples, std::size_t
     const bool listened =
         std::any_of(clients_.begin(), clients_.end(), [](const auto& entry) { return entry.second->streaming(); });
     if (!flac_ || !listened) return 0;
+    flacProduced_ = 0;
+    flac_->encode(samples, frames, *this);
+    return flacProduced_;
+}
+
+void StreamServer::frame(std::span<const std::uint8_t> bytes, std::uint32_t samples) {
     BlockPool::Block block = flacBlocks_.take();
-    const std::int64_t encoded = flac_->encode(samples, frames, *block);
-    if (block->empty()) return 0;
-    deliver(block, std::chrono::microseconds(encoded * 1'000'000 / session_->sampleRate));
-    return block->size();
+    block->assign(bytes.begin(), bytes.end());
+    flacProduced_ += bytes.size();
+    deliver(block, std::chrono::microseconds(std::int64_t{samples} * 1'000'000 / session_->sampleRate));
 }
 
 void StreamServer::endStream() {

@@ -6,8 +6,8 @@
 #include "protocol/FLACEncoder.hpp"
 #include "runtime/Completion.hpp"
 #include "runtime/Task.hpp"
-#include "server/StreamClient.hpp"
 #include "server/Mp3Framer.hpp"
+#include "server/StreamClient.hpp"
 #include "server/StreamListener.hpp"
 #include "server/StreamSession.hpp"
 #include "server/TcpConnection.hpp"
@@ -38,7 +38,9 @@ namespace kelmora {
 //     endStream(), snapshot(). The last four hop synchronously onto the queue, so they must
 //     never be called from the queue itself.
 //   - Stream queue only (the encoder's handlers): broadcast(), broadcastFLAC().
-class StreamServer : public std::enable_shared_from_this<StreamServer>, private StreamClient::Server {
+class StreamServer : public std::enable_shared_from_this<StreamServer>,
+                     private StreamClient::Server,
+                     private FLACEncoder::FrameSink {
     struct Token {
         explicit Token() = default;
     };
@@ -115,9 +117,9 @@ public:
     void broadcast(TcpConnection::SharedBytes block);
 
     // Stream queue only. Encodes `frames` interleaved stereo frames of 24-bit values once, with
-    // the stream's FLAC encoder, and hands the whole frames it completed to every streaming
-    // client; returns their size. Encodes nothing while nobody listens. Throws SonosError when
-    // libFLAC fails.
+    // the stream's FLAC encoder, and hands each frame it completed to every streaming client as
+    // a unit of its own; returns their size. Encodes nothing while nobody listens. Throws
+    // SonosError when libFLAC fails.
     std::size_t broadcastFLAC(const std::int32_t* samples, std::size_t frames);
 
     const std::string& address() const { return address_; }
@@ -163,11 +165,14 @@ private:
     const std::uint16_t port_;
     std::optional<StreamSession> session_;
     void deliver(const TcpConnection::SharedBytes& block, std::chrono::microseconds duration);
+    // A frame of the FLAC encoder, for every listener.
+    void frame(std::span<const std::uint8_t> bytes, std::uint32_t samples) override;
 
     // The FLAC session's one encoder, made when its first listener is answered.
     std::optional<FLACEncoder> flac_;
     // Enough for the backlog a listener may keep.
     BlockPool flacBlocks_{512};
+    std::size_t flacProduced_ = 0;  // by the current broadcastFLAC()
     std::optional<Mp3Framer> mp3_;
     std::map<ClientId, std::shared_ptr<StreamClient>> clients_;
     ClientId nextClientId_ = 0;

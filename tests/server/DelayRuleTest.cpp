@@ -47,7 +47,8 @@ Outcome run(const Scenario& scenario) {
         const double t = step * 0.05;
         const double backlog = std::max(0.0, scenario.backlogMS(t) - outcome.skippedMS);
         if (t >= scenario.settledFrom) outcome.highestAfterSettling = std::max(outcome.highestAfterSettling, backlog);
-        const auto now = start + std::chrono::duration_cast<DelayRule::Clock::duration>(std::chrono::duration<double>(t));
+        const auto now =
+            start + std::chrono::duration_cast<DelayRule::Clock::duration>(std::chrono::duration<double>(t));
         const DelayRule::Verdict verdict =
             rule.observe(now, Micros(static_cast<std::int64_t>(backlog * 1000)), scenario.reads(t));
         if (verdict.gone) {
@@ -87,13 +88,13 @@ TEST(DelayRule, SkipsPureDelayAndKeepsWhatTheListenersBufferCovers) {
         {"1 % slow, 1 min", 60, always, [](double t) { return 30 + 10 * t; }, 490, 560, 50, std::nullopt, 0, 150},
         // Reads every 400 ms, its backlog a saw tooth from 30 to 100 ms.
         {"reads in bursts", 60, [](double t) { return std::lround(t / 0.05) % 8 == 0; },
-         [](double t) { return 30 + 10.0 * static_cast<double>(std::lround(t / 0.05) % 8); }, 0, 0, 0, std::nullopt,
-         0, 100},
+         [](double t) { return 30 + 10.0 * static_cast<double>(std::lround(t / 0.05) % 8); }, 0, 0, 0, std::nullopt, 0,
+         100},
         {"hiccup of 1.5 s", 30, [](double t) { return t < 10 || t >= 11.5; }, stall(10, 11.5, 30), 0, 0, 0,
          std::nullopt, 12, 30},
         // Its own buffer covers only 1 s: after 5 s without reading, 1 s of it is delay.
-        {"5 s stall, 1 s of own buffer", 30, [](double t) { return t < 10 || t >= 15; }, stall(10, 15, 1000), 880,
-         920, 920, std::nullopt, 19, 150},
+        {"5 s stall, 1 s of own buffer", 30, [](double t) { return t < 10 || t >= 15; }, stall(10, 15, 1000), 880, 920,
+         920, std::nullopt, 19, 150},
         {"stops for good", 30, [](double t) { return t < 10; }, stall(10, 1e9, 0), 0, 0, 0, 20.0, 0, 2000},
     };
     for (const Scenario& scenario : scenarios) {

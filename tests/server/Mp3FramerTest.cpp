@@ -47,9 +47,31 @@ TEST(Mp3Framer, CutsRealEncoderOutputIntoWholeFrames) {
     char pattern[] = "/tmp/kelmora-mp3-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::filesystem::path dir = pattern;
-    Program ffmpeg({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=3",
-                    "-ac", "2", "-ar", "48000", "-c:a", "libmp3lame", "-b:a", "160k", "-reservoir", "0",
-                    "-id3v2_version", "0", "-write_xing", "0", "-f", "mp3", (dir / "tone.mp3").string()},
+    Program ffmpeg({"/usr/bin/ffmpeg",
+                    "-nostdin",
+                    "-v",
+                    "error",
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    "sine=frequency=440:duration=3",
+                    "-ac",
+                    "2",
+                    "-ar",
+                    "48000",
+                    "-c:a",
+                    "libmp3lame",
+                    "-b:a",
+                    "160k",
+                    "-reservoir",
+                    "0",
+                    "-id3v2_version",
+                    "0",
+                    "-write_xing",
+                    "0",
+                    "-f",
+                    "mp3",
+                    (dir / "tone.mp3").string()},
                    dir / "out", dir / "err");
     ASSERT_EQ(ffmpeg.wait(), 0) << slurp(dir / "err");
     const std::string encoded = slurp(dir / "tone.mp3");

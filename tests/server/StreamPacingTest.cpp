@@ -108,8 +108,8 @@ private:
         const std::int64_t room = capacity_ - (static_cast<std::int64_t>(audio_.size()) - played_);
         if (room <= 0) return;
         char buffer[65536];
-        const ssize_t got = ::recv(client_.descriptor(), buffer, std::min<std::size_t>(sizeof buffer, room),
-                                   MSG_DONTWAIT);
+        const ssize_t got =
+            ::recv(client_.descriptor(), buffer, std::min<std::size_t>(sizeof buffer, room), MSG_DONTWAIT);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
             ended_ = true;
             return;
@@ -248,8 +248,8 @@ TEST_F(StreamPacingTest, BacklogStaysWhereTheBufferPutsIt) {
         EXPECT_TRUE(speaker.intact());
         if (c.settledFrom < c.seconds) {
             ASSERT_TRUE(speaker.startDelay());
-            EXPECT_LE(speaker.highestAboveStart(origin + std::chrono::duration_cast<Micros>(
-                                                             std::chrono::duration<double>(c.settledFrom))),
+            EXPECT_LE(speaker.highestAboveStart(
+                          origin + std::chrono::duration_cast<Micros>(std::chrono::duration<double>(c.settledFrom))),
                       ms(c.highestAboveStart));
         }
         EXPECT_EQ(speaker.underrun() > Micros::zero(), c.underruns);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tests/support/TestLoop.hpp"
 #include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 #include "tests/server/LoopbackClient.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <gtest/gtest.h>
 
