@@ -99,7 +99,7 @@ int runApp(int argc, char* argv[]) {
         auto& model = app.lifecycle()->model();
         QObject::connect(&model, &BridgeModel::changed, &app, [&] {
             const auto& bridge = app.lifecycle()->model().bridge();
-            if (streaming || !bridge.status().ends_with("verbunden")) return;
+            if (streaming || bridge.status().phase != BridgeStatus::Phase::connected) return;
             streaming = true;
             say("streaming");
         });
@@ -128,7 +128,7 @@ int runEngine(int argc, char* argv[]) {
     BridgeModel model(executor, Bridge::create(executor));
     bool streaming = false;
     QObject::connect(&model, &BridgeModel::changed, &application, [&] {
-        if (streaming || !model.bridge().status().ends_with("verbunden")) return;
+        if (streaming || model.bridge().status().phase != BridgeStatus::Phase::connected) return;
         streaming = true;
         say("streaming");
     });

@@ -97,7 +97,7 @@ int stream(const Options& options, const sigset_t& stopSignals) {
     server->endStream();
     loop.run(server->stop());
     const auto issue = encoder->snapshot().issue;
-    if (issue) std::cerr << *issue << '\n';
+    if (issue) std::cerr << issue->summary() << '\n';
     return issue ? 1 : 0;
 }
 
@@ -114,8 +114,6 @@ int main(int argc, char** argv) {
     }
     try {
         return kelmora::stream(*options, stopSignals);
-    } catch (const kelmora::StreamServer::PortInUse& error) {
-        std::cerr << error.errorDescription() << '\n';
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
     }

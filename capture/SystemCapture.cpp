@@ -52,10 +52,9 @@ SystemCapture::~SystemCapture() {
     close();
 }
 
-void SystemCapture::check(const std::string& operation, int status) {
+void SystemCapture::check(ErrorKind step, int status) {
     if (status == 0) return;
-    throw SonosError(operation + " fehlgeschlagen (Fehler " + std::to_string(status) +
-                     "). Prüfe, ob PulseAudio oder PipeWire läuft.");
+    throw SonosError({.kind = step, .code = std::to_string(status)});
 }
 
 void SystemCapture::repairStaleRedirect() noexcept {
@@ -64,35 +63,35 @@ void SystemCapture::repairStaleRedirect() noexcept {
 
 void SystemCapture::prepare(bool muteLocal, int bufferMS, bool captureCurrentProcess) {
     const CaptureBackend::Tap tap{muteLocal, !captureCurrentProcess};
-    check("Soundserver-Aufnahme anlegen", backend_->createTap(tap));
+    check(ErrorKind::captureTapFailed, backend_->createTap(tap));
     tap_ = true;
 
     Format format;
-    check("Aufnahmeformat lesen", backend_->readFormat(format));
-    if (!isStereoFloat32(format)) throw SonosError("Der Soundserver liefert kein unterstütztes Stereo-Float32-Format.");
+    check(ErrorKind::captureFormatFailed, backend_->readFormat(format));
+    if (!isStereoFloat32(format)) throw SonosError(ErrorKind::unsupportedCaptureFormat);
     const bool planar = isPlanar(format);
-    if (format.bytesPerFrame != (planar ? 4u : 8u)) throw SonosError("Unerwartetes PCM-Frameformat.");
+    if (format.bytesPerFrame != (planar ? 4u : 8u)) throw SonosError(ErrorKind::unexpectedFrameFormat);
     sampleRate_ = static_cast<int>(std::lround(format.sampleRate));
 
     ring_.reset(audio_ring_create(ringCapacity(sampleRate_, bufferMS)));
-    if (!ring_) throw SonosError("Audiopuffer konnte nicht angelegt werden.");
+    if (!ring_) throw SonosError(ErrorKind::audioBufferNotCreated);
     try {
         framesArrived_ = EventSignal::create();
     } catch (const std::system_error&) {
-        throw SonosError("Audiopuffer konnte nicht angelegt werden.");
+        throw SonosError(ErrorKind::audioBufferNotCreated);
     }
 
-    check("Privates Audiogerät anlegen", backend_->createDevice(sampleRate_));
+    check(ErrorKind::captureDeviceFailed, backend_->createDevice(sampleRate_));
     device_ = true;
 
-    check("Audio-Callback registrieren",
+    check(ErrorKind::captureCallbackFailed,
           backend_->registerCallback(CaptureCallback(ring_.get(), planar, &framesArrived_)));
     proc_ = true;
 }
 
 void SystemCapture::start() {
-    if (!proc_) throw SonosError("Audio-Callback fehlt.");
-    check("Audioaufnahme starten", backend_->startDevice());
+    if (!proc_) throw SonosError(ErrorKind::audioCallbackMissing);
+    check(ErrorKind::captureStartFailed, backend_->startDevice());
     running_ = true;
 }
 

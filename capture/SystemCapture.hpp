@@ -3,6 +3,7 @@
 #include "capture/CaptureBackend.hpp"
 #include "capture/audio_ring.h"
 #include "platform/EventSignal.hpp"
+#include "protocol/ErrorKind.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -42,8 +43,8 @@ public:
     std::uint64_t captured() const noexcept { return ring_ ? audio_ring_captured(ring_.get()) : 0; }
     std::uint64_t dropped() const noexcept { return ring_ ? audio_ring_dropped(ring_.get()) : 0; }
 
-    // Throws the SonosError that words a failed sound-server call; status 0 passes.
-    static void check(const std::string& operation, int status);
+    // Throws the SonosError of a failed sound-server step with its status; status 0 passes.
+    static void check(ErrorKind step, int status);
 
     // Undoes a redirect of the desktop's sound that a crashed run left on the sound server (every
     // capture does this as well). Without a sound server there is nothing to repair.

@@ -2,7 +2,6 @@
 
 #include "capture/audio_ring.h"
 #include "encoding/FFmpegCommand.hpp"
-#include "platform/ErrorText.hpp"
 #include "platform/Pipe.hpp"
 #include "platform/PipeSignal.hpp"
 #include "protocol/SonosError.hpp"
@@ -24,6 +23,11 @@ namespace {
 // The pump's safety net: counters and the monitor keep moving when the capture goes quiet.
 constexpr std::chrono::milliseconds quietPump{50};
 
+Failure systemFailure(const std::system_error& error) {
+    const SystemError cause = osError(error.code().value());
+    return {.kind = ErrorKind::system, .detail = cause.libraryText, .reason = cause.reason};
+}
+
 std::size_t backlogLimit(std::int32_t sampleRate, std::int32_t bufferMS) {
     const std::int64_t frames = std::int64_t{sampleRate} * bufferMS / 1000;
     return static_cast<std::size_t>(std::max<std::int64_t>(frames, 0));
@@ -36,11 +40,11 @@ std::string Encoder::locate() {
 }
 
 std::shared_ptr<Encoder> Encoder::create(SerialQueue& queue, std::shared_ptr<StreamSink> server,
-                                         std::optional<std::string> executable, Source source,
-                                         std::int32_t sampleRate, std::int32_t bufferMS, AudioFormat format) {
+                                         std::optional<std::string> executable, Source source, std::int32_t sampleRate,
+                                         std::int32_t bufferMS, AudioFormat format) {
     auto encoder = std::make_shared<Encoder>(Passkey{}, queue, std::move(server), source, sampleRate, bufferMS, format);
     if (format == AudioFormat::mp3) {
-        if (!executable) throw SonosError("FFmpeg fehlt für den MP3-Modus.");
+        if (!executable) throw SonosError(ErrorKind::ffmpegMissingForMP3);
         encoder->startFFmpeg(*executable, sampleRate);
     }
     queue.sync([&] { encoder->startPump(); });
@@ -57,7 +61,8 @@ Encoder::Encoder(Passkey, SerialQueue& queue, std::shared_ptr<StreamSink> server
 
 // The safety net's first run comes at once, for frames captured before the encoder existed.
 void Encoder::startPump() {
-    if (source_.framesArrived) arrivals_.emplace(*queue_, source_.framesArrived->get(), onQueue(&Encoder::framesArrived));
+    if (source_.framesArrived)
+        arrivals_.emplace(*queue_, source_.framesArrived->get(), onQueue(&Encoder::framesArrived));
     safetyNet_.emplace(*queue_, quietPump, onQueue(&Encoder::feed));
 }
 
@@ -80,19 +85,19 @@ void Encoder::startFFmpeg(const std::string& executable, std::int32_t sampleRate
         output = Pipe::create();
         errors = Pipe::create();
     } catch (const std::system_error& error) {
-        throw SonosError(errnoDescription(error.code().value()));
+        throw SonosError(systemFailure(error));
     }
     if (!input.writeEnd.makeNonBlocking() || !output.readEnd.makeNonBlocking() || !errors.readEnd.makeNonBlocking()) {
-        throw SonosError("FFmpeg-Pipe konnte nicht auf nichtblockierenden Betrieb gestellt werden.");
+        throw SonosError(ErrorKind::ffmpegPipeNotNonBlocking);
     }
     if (!brokenPipeSignalIgnored() && !ignoreBrokenPipeSignal()) {
-        throw SonosError("FFmpeg-Pipe konnte nicht für sicheren Schreibzugriff konfiguriert werden.");
+        throw SonosError(ErrorKind::ffmpegPipeSignalNotIgnored);
     }
     try {
         process_ = ChildProcess::spawn(executable, FFmpegCommand::arguments(sampleRate),
                                        {input.readEnd.get(), output.writeEnd.get(), errors.writeEnd.get()});
     } catch (const std::system_error& error) {
-        throw SonosError(errnoDescription(error.code().value()));
+        throw SonosError(systemFailure(error));
     }
     // The child's ends stay with the child only, so that its end shows as end of file here and
     // a write to a child that has gone away fails.
@@ -120,10 +125,10 @@ void Encoder::feed() {
     try {
         feedRounds();
     } catch (const SonosError& error) {
-        stats_.issue = error.errorDescription();
+        stats_.issue = error.failure();
     } catch (const std::exception&) {
-        stats_.issue = format_ == AudioFormat::flac ? "FLAC konnte keine Audiodaten erzeugen."
-                                                    : "Audiopuffer konnte nicht angelegt werden.";
+        stats_.issue =
+            Failure{.kind = format_ == AudioFormat::flac ? ErrorKind::flacNoAudio : ErrorKind::audioBufferNotCreated};
     }
 }
 
@@ -165,7 +170,7 @@ bool Encoder::sendFLAC(std::size_t frames) {
     try {
         stats_.encoded += server_->broadcastFLAC(pcm24_.data(), frames);
     } catch (const SonosError& error) {
-        stats_.issue = error.errorDescription();
+        stats_.issue = error.failure();
         return false;
     }
     return true;
@@ -180,7 +185,7 @@ bool Encoder::writeStep() {
             cursor_ += result.count;
             return true;
         case PipeEnd::Transfer::failed:
-            stats_.issue = "PCM konnte nicht an FFmpeg übergeben werden.";
+            stats_.issue = Failure{.kind = ErrorKind::pcmNotHandedToFFmpeg};
             return false;
         default:
             return false;
@@ -216,8 +221,11 @@ void Encoder::childEnded() {
     const std::optional<int> status = process_.reap();
     readOutput(true);
     std::string message = stderr_.trimmed();
-    if (message.empty()) message = "FFmpeg beendet (Status " + std::to_string(status.value_or(-1)) + ").";
-    stats_.issue = std::move(message);
+    if (message.empty()) {
+        stats_.issue = Failure{.kind = ErrorKind::ffmpegEnded, .code = std::to_string(status.value_or(-1))};
+    } else {
+        stats_.issue = Failure{.kind = ErrorKind::ffmpegSaid, .detail = std::move(message)};
+    }
 }
 
 Encoder::Stats Encoder::snapshot() {

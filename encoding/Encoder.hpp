@@ -1,15 +1,16 @@
 #pragma once
 
-#include "encoding/ErrorTail.hpp"
-#include "encoding/StreamSink.hpp"
-#include "platform/ChildProcess.hpp"
-#include "platform/PipeEnd.hpp"
-#include "protocol/AudioFormat.hpp"
 #include "dispatch/BlockPool.hpp"
 #include "dispatch/ReadSource.hpp"
 #include "dispatch/RepeatingTimer.hpp"
 #include "dispatch/SerialQueue.hpp"
+#include "encoding/ErrorTail.hpp"
+#include "encoding/StreamSink.hpp"
+#include "platform/ChildProcess.hpp"
 #include "platform/EventSignal.hpp"
+#include "platform/PipeEnd.hpp"
+#include "protocol/AudioFormat.hpp"
+#include "protocol/Failure.hpp"
 
 #include <array>
 #include <cstdint>
@@ -41,7 +42,7 @@ public:
         // from the child.
         std::uint64_t encoded = 0;
         // The first fatal problem; once present the pump does nothing more.
-        std::optional<std::string> issue;
+        std::optional<Failure> issue;
     };
 
     // Where the frames come from: the ring, and the signal the capture raises after writing into

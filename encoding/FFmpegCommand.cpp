@@ -31,7 +31,7 @@ std::string FFmpegCommand::locate(const std::vector<std::string>& candidates) {
     for (const std::string& candidate : candidates) {
         if (isExecutableFile(candidate)) return candidate;
     }
-    throw SonosError("FFmpeg fehlt. Im Terminal installieren mit: sudo apt install ffmpeg");
+    throw SonosError(ErrorKind::ffmpegNotInstalled);
 }
 
 std::vector<std::string> FFmpegCommand::arguments(std::int32_t sampleRate) {

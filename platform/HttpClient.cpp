@@ -3,7 +3,7 @@
 #include "platform/CurlEasy.hpp"
 #include "platform/CurlMulti.hpp"
 #include "platform/CurlSlist.hpp"
-#include "platform/ErrorText.hpp"
+#include "platform/SystemReason.hpp"
 #include "runtime/Completion.hpp"
 
 #include <pthread.h>
@@ -78,19 +78,23 @@ int watchIdle(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_of
     return 1;
 }
 
-std::exception_ptr failure(const std::string& text) {
-    return std::make_exception_ptr(HttpFailure(text));
+std::exception_ptr failure(SystemError error) {
+    return std::make_exception_ptr(HttpFailure(std::move(error)));
+}
+
+std::exception_ptr failure(const std::exception& error) {
+    return failure(SystemError{SystemReason::other, error.what()});
 }
 
 // The socket's own error says more than curl's summary ("refused" rather than "could not connect").
-std::string describe(CURLcode code, CURL* easy) {
+SystemError describe(CURLcode code, CURL* easy) {
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR) {
-        long osError = 0;
-        if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError != 0) {
-            return errnoDescription(static_cast<int>(osError));
+        long socketError = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &socketError) == CURLE_OK && socketError != 0) {
+            return osError(static_cast<int>(socketError));
         }
     }
-    return curlDescription(code);
+    return curlError(code);
 }
 
 }  // namespace
@@ -108,7 +112,7 @@ public:
         std::unique_lock lock(mutex_);
         if (stopped_) {
             lock.unlock();
-            resolver.fail(failure(curlDescription(CURLE_ABORTED_BY_CALLBACK)));
+            resolver.fail(failure(curlError(CURLE_ABORTED_BY_CALLBACK)));
             return 0;
         }
         const std::uint64_t id = nextId_++;
@@ -185,10 +189,10 @@ private:
                 multi_.poll(1000);
             }
         } catch (const std::exception& error) {
-            failAll(error.what());
+            failAll(SystemError{SystemReason::other, error.what()});
             return;
         }
-        failAll(curlDescription(CURLE_ABORTED_BY_CALLBACK));
+        failAll(curlError(CURLE_ABORTED_BY_CALLBACK));
     }
 
     void begin(Start start) {
@@ -200,7 +204,7 @@ private:
             transfer->resolver.fail(std::current_exception());
             return;
         } catch (const std::exception& error) {
-            transfer->resolver.fail(failure(error.what()));
+            transfer->resolver.fail(failure(error));
             return;
         }
         transfers_.emplace(start.id, std::move(transfer));
@@ -226,7 +230,7 @@ private:
 
         for (const auto& [name, value] : request.headers) {
             if (name.empty() || name.find(':') != std::string::npos || !isHeaderSafe(name) || !isHeaderSafe(value)) {
-                throw HttpFailure("Ungültige Kopfzeile in der Anfrage.");
+                throw HttpFailure(SystemError{SystemReason::invalidRequestHeader, {}});
             }
             // "Name;" is curl's way of sending a header with an empty value.
             transfer.headers.append(value.empty() ? name + ";" : name + ": " + value);
@@ -243,7 +247,7 @@ private:
             easy.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
             easy.set(CURLOPT_POSTFIELDS, request.body.data());
         } else {
-            throw HttpFailure("Nicht unterstützte HTTP-Methode " + request.method + ".");
+            throw HttpFailure(SystemError{SystemReason::unsupportedMethod, request.method});
         }
         easy.set(CURLOPT_HTTPHEADER, transfer.headers.get());
     }
@@ -275,10 +279,10 @@ private:
         transfers_.erase(found);
     }
 
-    void failAll(const std::string& text) {
+    void failAll(const SystemError& error) {
         for (auto& [id, transfer] : transfers_) {
             multi_.remove(transfer->easy.get());
-            transfer->resolver.fail(failure(text));
+            transfer->resolver.fail(failure(error));
         }
         transfers_.clear();
         std::vector<Command> commands;
@@ -288,7 +292,7 @@ private:
             commands.swap(commands_);
         }
         for (auto& command : commands) {
-            if (auto* start = std::get_if<Start>(&command)) start->resolver.fail(failure(text));
+            if (auto* start = std::get_if<Start>(&command)) start->resolver.fail(failure(error));
         }
     }
 

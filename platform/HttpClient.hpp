@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SystemReason.hpp"
 #include "runtime/Task.hpp"
 
 #include <chrono>
@@ -26,11 +27,17 @@ struct HttpResponse {
     std::string body;
 };
 
-// No response arrived (refused, unreachable, timed out, cancelled, client ended); what() is a
-// German description of the cause.
+// No response arrived (refused, unreachable, timed out, cancelled, client ended, or a request
+// this client will not send): error() says why; what() is the library's own text.
 class HttpFailure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit HttpFailure(SystemError error)
+        : std::runtime_error(error.libraryText.empty() ? "HTTP exchange failed" : error.libraryText),
+          error_(std::move(error)) {}
+    const SystemError& error() const { return error_; }
+
+private:
+    SystemError error_;
 };
 
 // One HTTP client for speaker requests: a curl multi handle driven by one worker thread.

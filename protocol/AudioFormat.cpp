@@ -23,18 +23,6 @@ std::string AudioFormat::rawValue() const {
     return {};
 }
 
-std::string AudioFormat::label() const {
-    switch (value_) {
-        case wav:
-            return "WAV direkt";
-        case flac:
-            return "FLAC 24 Bit";
-        case mp3:
-            return "MP3-Radio";
-    }
-    return {};
-}
-
 std::string AudioFormat::mimeType() const {
     switch (value_) {
         case wav:

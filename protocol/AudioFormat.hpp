@@ -23,7 +23,6 @@ public:
     constexpr operator Value() const { return value_; }
 
     std::string rawValue() const;
-    std::string label() const;
     std::string mimeType() const;
 
     // The 44-byte header of the endless WAV stream; empty for the other formats. Rates that do

@@ -30,9 +30,9 @@ flac::WriteStatus FLACEncoder::collect(const flac::StreamEncoder*, const std::ui
 
 FLACEncoder::FLACEncoder(std::shared_ptr<const FLACLibrary> library, int sampleRate)
     : library_(std::move(library)), bytes_(std::make_unique<Output>()), encoder_(nullptr, Deleter{library_->destroy}) {
-    if (sampleRate != 44100 && sampleRate != 48000) throw SonosError("FLAC-Encoder konnte nicht angelegt werden.");
+    if (sampleRate != 44100 && sampleRate != 48000) throw SonosError(ErrorKind::flacEncoderNotCreated);
     encoder_.reset(library_->create());
-    if (!encoder_) throw SonosError("FLAC-Encoder konnte nicht angelegt werden.");
+    if (!encoder_) throw SonosError(ErrorKind::flacEncoderNotCreated);
     flac::StreamEncoder* encoder = encoder_.get();
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     const bool configured = library_->setChannels(encoder, 2) && library_->setBits(encoder, 24) &&
@@ -40,7 +40,7 @@ FLACEncoder::FLACEncoder(std::shared_ptr<const FLACLibrary> library, int sampleR
                             library_->setBlockSize(encoder, 512);
     if (!configured ||
         library_->initialize(encoder, collect, nullptr, nullptr, nullptr, bytes_.get()) != flac::initStatusOk) {
-        throw SonosError("FLAC-Encoder konnte nicht gestartet werden.");
+        throw SonosError(ErrorKind::flacEncoderNotStarted);
     }
 }
 
@@ -56,13 +56,13 @@ FLACEncoder& FLACEncoder::operator=(FLACEncoder&& other) noexcept {
 }
 
 void FLACEncoder::encode(const std::int32_t* samples, std::size_t frames, FrameSink& sink) {
-    if (frames > std::numeric_limits<std::uint32_t>::max()) throw SonosError("FLAC konnte keine Audiodaten erzeugen.");
+    if (frames > std::numeric_limits<std::uint32_t>::max()) throw SonosError(ErrorKind::flacNoAudio);
     Output& output = *bytes_;
     output.encoding = true;
     output.bytes.clear();
     output.frames.clear();
     if (!library_->process(encoder_.get(), samples, static_cast<std::uint32_t>(frames)))
-        throw SonosError("FLAC konnte keine Audiodaten erzeugen.");
+        throw SonosError(ErrorKind::flacNoAudio);
     const std::span<const std::uint8_t> all(output.bytes);
     for (std::size_t i = 0; i < output.frames.size(); ++i) {
         const std::size_t end = i + 1 < output.frames.size() ? output.frames[i + 1].begin : all.size();

@@ -49,10 +49,8 @@ FLACLibrary::FLACLibrary() : FLACLibrary(choosePath(defaultLocations(), fileExis
 
 FLACLibrary::FLACLibrary(const std::string& path) : handle_(DynamicLibrary::load(path)) {
     if (!handle_.isLoaded()) {
-        if (!fileExists(path))
-            throw SonosError("Für FLAC 24 Bit wird libFLAC benötigt. Installation: sudo apt install libflac12");
-        const std::string& text = handle_.loaderError();
-        throw SonosError("libFLAC konnte nicht geladen werden: " + (text.empty() ? "Unbekannter Ladefehler" : text));
+        if (!fileExists(path)) throw SonosError(ErrorKind::flacNotInstalled);
+        throw SonosError({.kind = ErrorKind::flacNotLoaded, .detail = handle_.loaderError()});
     }
     lookUp(create, "new");
     lookUp(destroy, "delete");
@@ -69,7 +67,7 @@ template <typename Function>
 void FLACLibrary::lookUp(Function& function, const char* suffix) {
     void* address = handle_.symbol((std::string("FLAC__stream_encoder_") + suffix).c_str());
     // Throwing from the constructor releases handle_, which unloads the library.
-    if (address == nullptr) throw SonosError(std::string("libFLAC: Funktionssymbol ") + suffix + " fehlt.");
+    if (address == nullptr) throw SonosError({.kind = ErrorKind::flacSymbolMissing, .detail = suffix});
     function = reinterpret_cast<Function>(address);
 }
 

@@ -10,7 +10,7 @@ namespace kelmora {
 
 SavedSpeaker SavedSpeaker::create(const Uuid& id, std::string_view address, std::string_view name) {
     const auto bareAddress = trimmed(address);
-    if (!isIPv4Address(bareAddress)) throw SonosError("Gib eine gültige Sonos-IPv4-Adresse ein.");
+    if (!isIPv4Address(bareAddress)) throw SonosError(ErrorKind::invalidSpeakerAddress);
     return SavedSpeaker{id, std::string(bareAddress), std::string(trimmed(name))};
 }
 

@@ -14,7 +14,7 @@ struct SavedSpeaker {
     std::string address;  // IPv4, trimmed
     std::string name;     // trimmed; may be empty
 
-    // Trims both texts; throws SonosError "Gib eine gültige Sonos-IPv4-Adresse ein." when the
+    // Trims both texts; throws SonosError invalidSpeakerAddress when the
     // address is not IPv4.
     static SavedSpeaker create(const Uuid& id, std::string_view address, std::string_view name);
 

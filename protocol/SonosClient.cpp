@@ -61,17 +61,18 @@ Task<SonosClient::Fields> SonosClient::action(std::string address, std::string s
     request.body = SoapEnvelope::body(service, action, arguments);
     request.timeout = timeout;
 
-    const auto failurePrefix = action + " auf " + address;
     std::optional<HttpResponse> response;
-    std::string transportFailure;
+    std::optional<Failure> unanswered;
     try {
         response = co_await http_.send(std::move(request));
-    } catch (const HttpFailure& failure) {
-        transportFailure = failure.what();
-    } catch (const Cancelled& cancelled) {
-        transportFailure = cancelled.what();
+    } catch (const HttpFailure&) {
+        unanswered = Failure::of(std::current_exception());
+    } catch (const Cancelled&) {
+        unanswered = Failure::of(std::current_exception());
     }
-    if (!response) throw SonosError(failurePrefix + ":1400: " + transportFailure);
+    if (!response)
+        throw SonosError(Failure{.kind = ErrorKind::soapUnanswered, .action = action, .host = address}.withCause(
+            std::move(*unanswered)));
 
     std::optional<Fields> fields;
     try {
@@ -81,16 +82,22 @@ Task<SonosClient::Fields> SonosClient::action(std::string address, std::string s
     }
     if (fields) {
         if (const auto code = field(*fields, "errorCode")) {
-            throw SonosError(failurePrefix + ": Sonos-Fehler " + *code + " " +
-                             field(*fields, "errorDescription").value_or(std::string()));
+            throw SonosError({.kind = ErrorKind::soapFault,
+                              .action = action,
+                              .host = address,
+                              .code = *code,
+                              .detail = field(*fields, "errorDescription").value_or(std::string())});
         }
         if (response->status == 200) co_return std::move(*fields);
     }
-    throw SonosError(failurePrefix + ": HTTP " + std::to_string(response->status) + " oder ungültiges SOAP-XML.");
+    throw SonosError({.kind = ErrorKind::soapInvalidReply,
+                      .action = action,
+                      .host = address,
+                      .code = std::to_string(response->status)});
 }
 
 Task<SonosRoom> SonosClient::resolve(std::string address) {
-    if (!isIPv4(address)) throw SonosError("Eine gültige IPv4-Adresse eingeben.");
+    if (!isIPv4(address)) throw SonosError(ErrorKind::invalidAddress);
     const auto household = co_await topology(address);
     try {
         co_return household.room(address, std::nullopt);
@@ -110,7 +117,7 @@ Task<SonosRoom> SonosClient::resolve(std::string address) {
 Task<SonosTopology> SonosClient::topology(std::string address) {
     const auto reply = co_await action(address, "ZoneGroupTopology", "GetZoneGroupState", {}, std::nullopt);
     const auto state = field(reply, "ZoneGroupState");
-    if (!state || state->empty()) throw SonosError("GetZoneGroupState lieferte keine Gruppentopologie.");
+    if (!state || state->empty()) throw SonosError(ErrorKind::noTopology);
     co_return SonosTopology(*state);
 }
 
@@ -119,12 +126,12 @@ Task<SonosClient::Fields> SonosClient::deviceDescription(std::string address) {
     request.method = "GET";
     request.url = speakerURL(address, "/xml/device_description.xml");
     const auto response = co_await http_.send(std::move(request));
-    if (response.status != 200) throw SonosError("Sonos-Gerätebeschreibung konnte nicht gelesen werden.");
+    if (response.status != 200) throw SonosError(ErrorKind::deviceDescriptionUnreadable);
     co_return XMLFields(response.body).take();
 }
 
 Task<std::string> SonosClient::roomName(std::string address) {
-    if (!isIPv4(address)) throw SonosError("Eine gültige IPv4-Adresse eingeben.");
+    if (!isIPv4(address)) throw SonosError(ErrorKind::invalidAddress);
     std::optional<std::string> name;
     try {
         name = field(co_await deviceDescription(address), "roomName");
@@ -135,7 +142,7 @@ Task<std::string> SonosClient::roomName(std::string address) {
     }
     if (name && !name->empty()) co_return *name;
     const auto room = co_await resolve(address);
-    if (room.name == room.address) throw SonosError("Sonos meldet für " + address + " keinen Raumnamen.");
+    if (room.name == room.address) throw SonosError({.kind = ErrorKind::noRoomName, .host = address});
     co_return room.name;
 }
 
@@ -152,13 +159,13 @@ Task<void> SonosClient::play(std::string coordinator) {
 
 Task<std::string> SonosClient::transportState(std::string coordinator, std::optional<Seconds> timeout) {
     const auto reply = co_await action(coordinator, "AVTransport", "GetTransportInfo", instanceOnly(), timeout);
-    co_return field(reply, "CurrentTransportState").value_or(std::string("Unbekannt"));
+    co_return field(reply, "CurrentTransportState").value_or(std::string());
 }
 
 Task<std::string> SonosClient::currentURI(std::string coordinator) {
     const auto reply = co_await action(coordinator, "AVTransport", "GetMediaInfo", instanceOnly(), stopStepTimeout);
     auto uri = field(reply, "CurrentURI");
-    if (!uri) throw SonosError("Sonos meldet keine aktuelle Wiedergabequelle.");
+    if (!uri) throw SonosError(ErrorKind::noCurrentSource);
     co_return std::move(*uri);
 }
 
@@ -202,25 +209,25 @@ Task<void> SonosClient::stopIfCurrent(std::string coordinator, std::string uri) 
         co_await sleepFor(std::chrono::milliseconds(300));
     }
 
-    auto message = "Sonos hält den alten Stream noch geöffnet (" + state + ").";
+    const Failure stillOpen{.kind = ErrorKind::oldStreamStillOpen, .detail = state};
     if (const auto& remembered = clearFailure ? clearFailure : stopFailure) {
-        message += " " + remembered->errorDescription();
+        throw SonosError(stillOpen.withCause(remembered->failure()));
     }
-    throw SonosError(message);
+    throw SonosError(stillOpen);
 }
 
 Task<int> SonosClient::groupVolume(std::string coordinator) {
-    if (!isIPv4(coordinator)) throw SonosError("Ungültige Koordinator-IP.");
+    if (!isIPv4(coordinator)) throw SonosError(ErrorKind::invalidCoordinator);
     const auto reply =
         co_await action(coordinator, "GroupRenderingControl", "GetGroupVolume", instanceOnly(), std::nullopt);
     const auto volume = parseGroupVolume(field(reply, "CurrentVolume").value_or(std::string()));
-    if (!volume) throw SonosError("Sonos meldet keine gültige Gruppenlautstärke.");
+    if (!volume) throw SonosError(ErrorKind::invalidGroupVolume);
     co_return *volume;
 }
 
 Task<void> SonosClient::setGroupVolume(int volume, std::string coordinator) {
     if (!isIPv4(coordinator) || volume < 0 || volume > 100) {
-        throw SonosError("Ungültige Gruppenlautstärke oder Koordinator-IP.");
+        throw SonosError(ErrorKind::invalidVolumeRequest);
     }
     co_await action(coordinator, "GroupRenderingControl", "SnapshotGroupVolume", instanceOnly(), std::nullopt);
     co_await action(coordinator, "GroupRenderingControl", "SetGroupVolume", volumeArguments(volume), std::nullopt);

@@ -21,7 +21,7 @@ namespace kelmora {
 // are coroutines started on the main thread inside a job and resume there; any number may run
 // at once. They fail with SonosError (deviceDescription and, through its fallback, resolve also
 // with the HttpFailure of a description request that got no response). Destroying the client
-// ends every request still running with the transport-failure message.
+// ends every request still running as unanswered.
 class SonosClient {
 public:
     using Seconds = std::chrono::duration<double>;
@@ -51,6 +51,7 @@ public:
     // AV transport on a group coordinator.
     Task<std::string> setStream(std::string coordinator, std::string httpURL, AudioFormat format);
     Task<void> play(std::string coordinator);
+    // The transport state as the speaker names it ("PLAYING"); empty when it names none.
     Task<std::string> transportState(std::string coordinator, std::optional<Seconds> timeout);
     Task<std::string> currentURI(std::string coordinator);
     Task<bool> isCurrentStream(std::string coordinator, std::string uri);

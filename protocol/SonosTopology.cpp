@@ -133,14 +133,11 @@ void nameGroupedRooms(std::span<HouseholdRoom> group, std::optional<std::size_t>
 SonosTopology::SonosTopology(std::string_view xml) {
     GroupReader reader(groups_);
     XmlParser parser(XmlParser::Namespaces::Off, reader);
-    if (!parser.parse(xml)) throw SonosError("Sonos-Gruppentopologie ist ungültig.");
+    if (!parser.parse(xml)) throw SonosError(ErrorKind::invalidTopology);
 }
 
 SonosRoom SonosTopology::room(const std::string& address, const std::optional<std::string>& uuid) const {
-    const auto noCoordinator = [&] {
-        return SonosError("Kein erreichbarer Gruppenkoordinator in der Topologie für " + address +
-                          ". Bei einem Stereopaar auch die andere IP probieren.");
-    };
+    const auto noCoordinator = [&] { return SonosError({.kind = ErrorKind::noReachableCoordinator, .host = address}); };
     const auto holds = [&](const Member& member) {
         if (memberHost(member) == address) return true;
         return uuid && holdsDevice(member, *uuid);

@@ -24,7 +24,7 @@ public:
         std::vector<std::optional<std::size_t>> heldBy;
     };
 
-    // Throws SonosError "Sonos-Gruppentopologie ist ungültig." when the text is not well-formed.
+    // Throws SonosError invalidTopology when the text is not well-formed.
     explicit SonosTopology(std::string_view xml);
 
     const std::vector<Group>& groups() const { return groups_; }

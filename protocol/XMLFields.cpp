@@ -39,7 +39,7 @@ private:
 XMLFields::XMLFields(std::string_view data) {
     Collector collector(fields_);
     XmlParser parser(XmlParser::Namespaces::On, collector);
-    if (!parser.parse(data)) throw SonosError("Ungültige XML-Antwort von Sonos.");
+    if (!parser.parse(data)) throw SonosError(ErrorKind::invalidXmlReply);
 }
 
 }  // namespace kelmora

@@ -13,7 +13,7 @@ class XMLFields {
 public:
     using Fields = std::map<std::string, std::string>;
 
-    // Parses at once; throws SonosError "Ungültige XML-Antwort von Sonos." when the reply is
+    // Parses at once; throws SonosError invalidXmlReply when the reply is
     // not well-formed.
     explicit XMLFields(std::string_view data);
 

@@ -8,7 +8,7 @@ namespace kelmora {
 // any thread may hold or copy one.
 class Cancelled : public std::runtime_error {
 public:
-    Cancelled() : std::runtime_error("Vorgang abgebrochen.") {}
+    Cancelled() : std::runtime_error("operation cancelled") {}
 };
 
 }  // namespace kelmora

@@ -32,18 +32,13 @@ bool isIPv4Text(const std::string& text) {
 }
 
 std::exception_ptr serverEnded() {
-    return std::make_exception_ptr(SonosError("HTTP-Server beendet."));
+    return std::make_exception_ptr(SonosError(ErrorKind::serverEnded));
 }
 
 }  // namespace
 
 StreamServer::PortInUse::PortInUse(std::string address, std::uint16_t port)
-    : std::runtime_error("TCP-Port " + std::to_string(port) + " auf " + address +
-                         " ist bereits belegt. Beende eine eventuell noch laufende ältere Kelmora oder prüfe den "
-                         "Prozess im Terminal mit: lsof -nP -iTCP:" +
-                         std::to_string(port) +
-                         " -sTCP:LISTEN\nWenn du den Port in den Einstellungen änderst, muss Sonos den neuen Port "
-                         "erreichen können."),
+    : SonosError({.kind = ErrorKind::portInUse, .host = address, .code = std::to_string(port)}),
       address(std::move(address)),
       port(port) {}
 
@@ -51,7 +46,7 @@ StreamServer::StreamServer(Token, SerialQueue& queue, std::string address, std::
                            const StreamListenerFactory& listeners)
     : queue_(queue), address_(std::move(address)), port_(port) {
     if (port_ == 0 || !isIPv4Text(address_)) {
-        throw SonosError("Ungültige Adresse für den HTTP-Listener: " + endpointText(address_, port_) + ".");
+        throw SonosError({.kind = ErrorKind::invalidListenerAddress, .host = endpointText(address_, port_)});
     }
     std::error_code error;
     listener_ = listeners(queue_, address_, port_, error);
@@ -66,8 +61,10 @@ StreamServer::~StreamServer() {
 std::exception_ptr StreamServer::listenerError(const std::error_code& error, const std::string& address,
                                                std::uint16_t port) {
     if (error == std::errc::address_in_use) return std::make_exception_ptr(PortInUse(address, port));
+    const SystemError cause = TcpListener::describe(error);
     return std::make_exception_ptr(
-        SonosError("HTTP-Listener " + endpointText(address, port) + ": " + TcpListener::describe(error)));
+        SonosError(Failure{.kind = ErrorKind::listenerFailed, .host = endpointText(address, port)}.withCause(
+            {.kind = ErrorKind::system, .detail = cause.libraryText, .reason = cause.reason})));
 }
 
 Task<std::shared_ptr<StreamServer>> StreamServer::listen(SerialQueue& queue, std::string address, std::uint16_t port,
@@ -119,7 +116,7 @@ Task<void> StreamServer::start() {
 
 void StreamServer::beginStart(Resolver<void> waiter) {
     if (started_ || stopped_) {
-        waiter.fail(std::make_exception_ptr(SonosError("Der HTTP-Listener wurde bereits gestartet oder beendet.")));
+        waiter.fail(std::make_exception_ptr(SonosError(ErrorKind::listenerAlreadyStarted)));
         return;
     }
     started_ = true;
@@ -135,7 +132,7 @@ void StreamServer::beginStart(Resolver<void> waiter) {
     // Only answers the waiter; listen() then stops the server.
     queue_.after(readinessTimeout, [weak] {
         if (auto self = weak.lock()) {
-            self->resolveReady(std::make_exception_ptr(SonosError("HTTP-Server wurde nicht rechtzeitig bereit.")));
+            self->resolveReady(std::make_exception_ptr(SonosError(ErrorKind::serverNotReady)));
         }
     });
 }
@@ -225,8 +222,7 @@ std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate
     };
     if (format == AudioFormat::flac) session.flacLibrary = flac ? std::move(flac) : std::make_shared<FLACLibrary>();
     return queue_.sync([&]() -> std::string {
-        if (!listening_ || stopped_ || session_)
-            throw SonosError("Der HTTP-Listener ist für eine neue Sitzung nicht bereit.");
+        if (!listening_ || stopped_ || session_) throw SonosError(ErrorKind::listenerNotReadyForSession);
         stats_ = {};
         flac_.reset();
         mp3_.reset();
@@ -264,7 +260,7 @@ const StreamSession* StreamServer::session() const {
 
 void StreamServer::requestArrived(bool get, const std::string& peer) {
     stats_.requests += 1;
-    stats_.lastRequest = std::string(get ? "GET" : "HEAD") + " von " + peer;
+    stats_.lastRequest = Request{get ? "GET" : "HEAD", peer};
 }
 
 const std::vector<std::uint8_t>* StreamServer::streamHeader() {

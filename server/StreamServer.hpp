@@ -4,6 +4,7 @@
 #include "dispatch/SerialQueue.hpp"
 #include "protocol/AudioFormat.hpp"
 #include "protocol/FLACEncoder.hpp"
+#include "protocol/SonosError.hpp"
 #include "runtime/Completion.hpp"
 #include "runtime/Task.hpp"
 #include "server/Mp3Framer.hpp"
@@ -49,6 +50,13 @@ public:
     // Connections served at once; further ones are closed unanswered.
     static constexpr std::size_t clientLimit = 8;
 
+    // A valid request: its method ("GET", "HEAD") and the remote endpoint it came from.
+    struct Request {
+        std::string method;
+        std::string peer;
+        friend bool operator==(const Request&, const Request&) = default;
+    };
+
     // Counters of the current session, reset by openStream() and kept by endStream().
     struct Stats {
         // Valid GET and HEAD requests.
@@ -66,15 +74,13 @@ public:
             std::chrono::milliseconds skipped{0};  // since it joined
         };
         std::vector<Listener> streams;
-        // Method + " von " + remote endpoint of the last valid request.
-        std::optional<std::string> lastRequest;
+        std::optional<Request> lastRequest;
     };
 
     // The port is held by another socket.
-    class PortInUse : public std::runtime_error {
+    class PortInUse : public SonosError {
     public:
         PortInUse(std::string address, std::uint16_t port);
-        std::string errorDescription() const { return what(); }
 
         std::string address;
         std::uint16_t port;

@@ -1,6 +1,6 @@
 #include "server/TcpListener.hpp"
 
-#include "platform/ErrorText.hpp"
+#include "platform/SystemReason.hpp"
 #include "server/AsioError.hpp"
 
 #include <sys/socket.h>
@@ -163,12 +163,12 @@ std::uint16_t TcpListener::localPort() const {
     return error ? 0 : local.port();
 }
 
-std::string TcpListener::describe(const std::error_code& anyError) {
+SystemError TcpListener::describe(const std::error_code& anyError) {
     std::error_code error = plainError(anyError);
     if (error.category() == std::system_category() || error.category() == std::generic_category()) {
-        return errnoDescription(error.value());
+        return osError(error.value());
     }
-    return error.message();
+    return {SystemReason::other, error.message()};
 }
 
 void TcpListener::report(State state, std::error_code error) {

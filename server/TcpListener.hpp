@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dispatch/SerialQueue.hpp"
+#include "platform/SystemReason.hpp"
 #include "server/TcpConnection.hpp"
 
 #include <asio.hpp>
@@ -63,8 +64,8 @@ public:
     // The bound port once ready, else 0.
     std::uint16_t localPort() const;
 
-    // German description of a listener or connection error, for messages shown to the user.
-    static std::string describe(const std::error_code& error);
+    // A listener or connection error as the application words it.
+    static SystemError describe(const std::error_code& error);
 
 private:
     std::error_code bindAndListen();

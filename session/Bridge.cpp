@@ -50,4 +50,23 @@ std::string Bridge::localAddress(const std::string& override, const SonosRoom& r
     return kelmora::localAddress(override, room);
 }
 
+void Bridge::setStatus(BridgeStatus::Phase phase, std::optional<Failure> failure, int attempt) {
+    BridgeStatus status{.phase = phase, .attempt = attempt, .failure = std::move(failure)};
+    if (playback_) {
+        status.format = playback_->format;
+        status.port = playback_->port;
+    }
+    assign(status_, std::move(status));
+}
+
+void Bridge::addNote(ReportNote note) {
+    auto report = diagnostics_;
+    report.notes.push_back(std::move(note));
+    assign(diagnostics_, std::move(report));
+}
+
+void Bridge::addFailureNote(ReportNote::Kind kind, const std::exception_ptr& failure) {
+    addNote({.kind = kind, .failure = Failure::of(failure)});
+}
+
 }  // namespace kelmora

@@ -13,6 +13,8 @@
 #include "runtime/Observers.hpp"
 #include "runtime/Task.hpp"
 #include "server/StreamServer.hpp"
+#include "session/BridgeStatus.hpp"
+#include "session/DiagnosticsReport.hpp"
 #include "session/SearchNetwork.hpp"
 
 #include <chrono>
@@ -25,7 +27,6 @@
 
 namespace kelmora {
 
-struct StreamSample;
 class SpeakerSearch;
 
 // The session controller: the one place where a stream is started, watched and stopped, the
@@ -57,8 +58,11 @@ public:
     // none when none did, or why the test could not run.
     struct SystemAudioResult {
         std::optional<int> sampleRate;
-        std::optional<std::string> failure;
+        std::optional<Failure> failure;
     };
+
+    // Which group-volume request failed.
+    enum class VolumeError { readFailed, writeFailed };
 
     // What the controller builds for streams and checks; tests substitute a capture without a
     // sound server and their own ffmpeg lookup. makeCapture, openTestSound and repairAudioRouting
@@ -89,13 +93,13 @@ public:
 
     // Observable fields.
     const std::map<std::string, std::string>& roomNames() const { return roomNames_; }
-    const std::string& status() const { return status_; }
-    const std::string& diagnostics() const { return diagnostics_; }
+    const BridgeStatus& status() const { return status_; }
+    const DiagnosticsReport& diagnostics() const { return diagnostics_; }
     bool busy() const { return busy_; }
     bool active() const { return active_; }
     const std::string& volumeTarget() const { return volumeTarget_; }
     std::optional<int> volume() const { return volume_; }
-    const std::optional<std::string>& volumeError() const { return volumeError_; }
+    std::optional<VolumeError> volumeError() const { return volumeError_; }
     bool loadingVolume() const { return loadingVolume_; }
 
     // The connection checks of the views: they resolve a speaker through the controller's
@@ -157,9 +161,9 @@ private:
     void startMonitor();
     static Task<void> runMonitor(std::weak_ptr<Bridge> weak);
     Task<bool> monitorPass(MonitorState& state);
-    void showStreamStatus(const StreamSample& sample, std::chrono::duration<double> elapsed, AudioFormat format,
-                          std::uint16_t port, bool recovering);
-    Task<void> endStreamFromMonitor(std::string finalStatus, std::optional<std::string> lastLine,
+    void showStreamStatus(const StreamCounters& counters, std::chrono::duration<double> elapsed,
+                          const MonitorState& state);
+    Task<void> endStreamFromMonitor(BridgeStatus::Phase phase, std::optional<Failure> failure,
                                     bool releaseSpeaker = true);
     Task<bool> recoverDroppedFetch(MonitorState& state);
     Task<void> askToFetchAgain(std::string coordinator, std::string url, AudioFormat format);
@@ -172,9 +176,11 @@ private:
         field = std::move(value);
         observers_.notify();
     }
-    void setStatus(std::string text) { assign(status_, std::move(text)); }
-    void setDiagnostics(std::string text) { assign(diagnostics_, std::move(text)); }
-    void appendDiagnostics(const std::string& text) { assign(diagnostics_, diagnostics_ + text); }
+    // The phase, with the running stream's format and port.
+    void setStatus(BridgeStatus::Phase phase, std::optional<Failure> failure = std::nullopt, int attempt = 0);
+    void setDiagnostics(DiagnosticsReport report) { assign(diagnostics_, std::move(report)); }
+    void addNote(ReportNote note);
+    void addFailureNote(ReportNote::Kind kind, const std::exception_ptr& failure);
     void setBusy(bool value) { assign(busy_, value); }
     void setActive(bool value) { assign(active_, value); }
 
@@ -183,13 +189,13 @@ private:
     Observers observers_;
 
     std::map<std::string, std::string> roomNames_;
-    std::string status_ = "Bereit";
-    std::string diagnostics_ = "Sonos prüfen, um den Koordinator und die Route zu sehen.";
+    BridgeStatus status_;
+    DiagnosticsReport diagnostics_{.notes = {{.kind = ReportNote::Kind::probeForRoute}}};
     bool busy_ = false;
     bool active_ = false;
     std::string volumeTarget_;
     std::optional<int> volume_;
-    std::optional<std::string> volumeError_;
+    std::optional<VolumeError> volumeError_;
     bool loadingVolume_ = false;
     std::optional<std::string> volumeCoordinator_;
     Uuid volumeReadID_ = Uuid::random();

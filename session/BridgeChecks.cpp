@@ -4,7 +4,6 @@
 #include "dispatch/Perform.hpp"
 #include "protocol/SonosError.hpp"
 #include "runtime/Sleep.hpp"
-#include "session/ErrorDescription.hpp"
 #include "session/RouteProbe.hpp"
 
 #include <algorithm>
@@ -25,20 +24,22 @@ Task<void> Bridge::probe(std::string target, std::string override) {
         const auto room = co_await sonos_.resolve(target);
         setRoomName(target, room.name);
         const auto address = localAddress(override, room);
-        std::string report = routeInfo(room, address, std::nullopt);
+        DiagnosticsReport report{.route = routeReport(room, address, std::nullopt)};
         try {
-            report += "\nFFmpeg: " + environment_.locateFFmpeg();
+            report.ffmpeg = environment_.locateFFmpeg();
         } catch (...) {
-            report += "\n" + errorDescription(std::current_exception());
+            report.notes.push_back(
+                {.kind = ReportNote::Kind::failure, .failure = Failure::of(std::current_exception())});
         }
         setDiagnostics(std::move(report));
-        setStatus("Sonos-Koordinator gefunden");
+        setStatus(BridgeStatus::Phase::coordinatorFound);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        setStatus("Verbindungsprüfung fehlgeschlagen");
-        setDiagnostics(errorDescription(failure));
+        const Failure reported = Failure::of(failure);
+        setStatus(BridgeStatus::Phase::probeFailed, reported);
+        setDiagnostics({.notes = {{.kind = ReportNote::Kind::failure, .failure = reported}}});
     }
     setBusy(false);
 }
@@ -57,7 +58,7 @@ bool anySound(const std::vector<float>& samples, std::size_t count) {
 
 Task<Bridge::SystemAudioResult> Bridge::testSystemAudio() {
     assert(executor_.isCurrent());
-    if (busy_ || active_) co_return SystemAudioResult{std::nullopt, "Beende zuerst den laufenden Stream."};
+    if (busy_ || active_) co_return SystemAudioResult{std::nullopt, Failure{.kind = ErrorKind::streamRunning}};
     setBusy(true);
     SystemAudioResult result;
     try {
@@ -66,7 +67,7 @@ Task<Bridge::SystemAudioResult> Bridge::testSystemAudio() {
         setBusy(false);
         throw;
     } catch (...) {
-        result.failure = errorDescription(std::current_exception());
+        result.failure = Failure::of(std::current_exception());
     }
     setBusy(false);
     co_return result;
@@ -81,7 +82,7 @@ Task<std::optional<int>> Bridge::listenForTestSound() {
     std::exception_ptr failure;
     try {
         capture = co_await openCapture(false, 150, true);
-        if (!capture->ring()) throw SonosError("Audiopuffer fehlt.");
+        if (!capture->ring()) throw SonosError(ErrorKind::audioBufferMissing);
         co_await startCapture(capture);
         auto openPlayer = [open = environment_.openTestSound] {
             std::shared_ptr<TestSoundPlayer> opened = open();

@@ -2,8 +2,7 @@
 
 #include "runtime/Sleep.hpp"
 #include "session/BridgeMonitorState.hpp"
-#include "session/ErrorDescription.hpp"
-#include "session/StreamReport.hpp"
+#include "session/RouteProbe.hpp"
 
 namespace kelmora {
 
@@ -39,86 +38,92 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
     // Copies: stop() may end the playback while this pass waits for the speaker.
     const Playback& playback = *playback_;
     const SonosRoom room = playback.room;
-    const AudioFormat format = playback.format;
-    const std::uint16_t port = playback.port;
 
     const auto server = playback.server->snapshot();
     const auto encoder = playback.encoder->snapshot();
-    StreamSample sample;
-    sample.captured = playback.capture->captured();
-    sample.dropped = playback.capture->dropped();
-    sample.encoded = encoder.encoded;
-    sample.requests = server.requests;
-    sample.listeners = server.listeners;
-    sample.sentBytes = server.sentBytes;
-    sample.slowDisconnects = server.slowDisconnects;
-    sample.lastRequest = server.lastRequest;
+    StreamCounters counters;
+    counters.sampleRate = playback.capture->sampleRate();
+    counters.captured = playback.capture->captured();
+    counters.dropped = playback.capture->dropped();
+    counters.encoded = encoder.encoded;
+    counters.requests = server.requests;
+    counters.listeners = server.listeners;
+    counters.sentBytes = server.sentBytes;
+    counters.slowDisconnects = server.slowDisconnects;
+    counters.lastRequest = server.lastRequest;
+    counters.transport = state.transport;
 
     const auto now = executor_.now();
     const std::chrono::duration<double> elapsed = now - state.startedAt;
     const bool transportDue = now >= state.nextTransportCheck;
-    const auto sentSince = sample.sentBytes >= state.lastSent ? sample.sentBytes - state.lastSent : 0;
-    const std::string rate = transferRate(sentSince, now - state.lastRateSample);
-    if (sample.sentBytes != state.lastSent) state.lastProgress = now;
+    const auto sentSince = counters.sentBytes >= state.lastSent ? counters.sentBytes - state.lastSent : 0;
+    counters.rate = transferRate(sentSince, now - state.lastRateSample);
+    if (counters.sentBytes != state.lastSent) state.lastProgress = now;
     state.lastRateSample = now;
-    state.lastSent = sample.sentBytes;
-    state.recovery.sample(sample.listeners, now);
+    state.lastSent = counters.sentBytes;
+    state.recovery.sample(counters.listeners, now);
 
-    setDiagnostics(streamReport(room, playback.source, port, format, playback.capture->sampleRate(), sample, rate,
-                                state.transport) +
-                   state.recovery.lines());
+    setDiagnostics({.route = routeReport(room, playback.source, playback.port),
+                    .mode = playback.format,
+                    .stream = counters,
+                    .notes = state.recovery.notes()});
     if (encoder.issue) {
-        co_await endStreamFromMonitor("Encoder ausgefallen", *encoder.issue);
+        co_await endStreamFromMonitor(BridgeStatus::Phase::encoderFailed, *encoder.issue);
         co_return true;
     }
 
-    showStreamStatus(sample, elapsed, format, port, state.recovery.recovering(now));
+    showStreamStatus(counters, elapsed, state);
     if (co_await recoverDroppedFetch(state)) co_return true;
 
     // A speaker being asked to fetch again gets its attempts before the watchdog.
     if (!state.recovery.recovering(executor_.now()) && executor_.now() - state.lastProgress > 30s) {
-        co_await endStreamFromMonitor("Stream wegen fehlender Übertragung beendet", std::nullopt);
+        co_await endStreamFromMonitor(BridgeStatus::Phase::endedByWatchdog, std::nullopt);
         co_return true;
     }
 
     if (transportDue) {
+        // The answer goes into a named local first: g++ 12 copies a string awaited inside an
+        // aggregate initializer as raw bytes.
+        StreamCounters::Transport answer;
         try {
-            state.transport = co_await sonos_.transportState(room.address, std::nullopt);
+            answer.state = co_await sonos_.transportState(room.address, std::nullopt);
         } catch (...) {
-            state.transport = errorDescription(std::current_exception());
+            answer.failure = Failure::of(std::current_exception());
         }
+        state.transport = std::move(answer);
         state.nextTransportCheck = executor_.now() + 4s;
     }
     co_return false;
 }
 
 // The first rule that matches decides; the earlier ones name the more basic fault.
-void Bridge::showStreamStatus(const StreamSample& sample, std::chrono::duration<double> elapsed, AudioFormat format,
-                              std::uint16_t port, bool recovering) {
-    if (sample.captured == 0 && elapsed > 4s) {
-        setStatus("Warte auf Systemaudio");
-        appendDiagnostics("\nTon am PC starten und die Standardausgabe prüfen.");
-    } else if (sample.sentBytes != 0 && sample.listeners >= 1) {
-        setStatus(format.label() + " verbunden");
-    } else if (recovering) {
-        setStatus("Verbindung wird wiederhergestellt …");
-    } else if (elapsed > 6s && sample.listeners == 0) {
-        setStatus("Kein aktiver Streamabruf");
-        appendDiagnostics("\nPrüfe Sonos → PC auf TCP " + std::to_string(port) + " und den Gruppenzustand.");
-    } else if (sample.captured != 0 && sample.encoded == 0 && elapsed > 4s) {
-        setStatus("Encoder wartet auf verwertbares Audio");
+void Bridge::showStreamStatus(const StreamCounters& counters, std::chrono::duration<double> elapsed,
+                              const MonitorState& state) {
+    using Phase = BridgeStatus::Phase;
+    if (counters.captured == 0 && elapsed > 4s) {
+        setStatus(Phase::waitingForAudio);
+        addNote({.kind = ReportNote::Kind::playSystemAudio});
+    } else if (counters.sentBytes != 0 && counters.listeners >= 1) {
+        setStatus(Phase::connected);
+    } else if (state.recovery.recovering(executor_.now())) {
+        setStatus(Phase::recovering, std::nullopt, state.recovery.attempts());
+    } else if (elapsed > 6s && counters.listeners == 0) {
+        setStatus(Phase::noFetch);
+        addNote({.kind = ReportNote::Kind::checkFetch, .port = playback_->port});
+    } else if (counters.captured != 0 && counters.encoded == 0 && elapsed > 4s) {
+        setStatus(Phase::encoderWaiting);
     } else {
-        setStatus("Warte auf Sonos-Streamabruf …");
+        setStatus(Phase::waitingForFetch);
     }
 }
 
 // The monitor forgets its own handle first, so that stop() does not cancel it from under itself.
-Task<void> Bridge::endStreamFromMonitor(std::string finalStatus, std::optional<std::string> lastLine,
+Task<void> Bridge::endStreamFromMonitor(BridgeStatus::Phase phase, std::optional<Failure> failure,
                                         bool releaseSpeaker) {
     monitor_.reset();
     co_await stopStream(releaseSpeaker);
-    setStatus(std::move(finalStatus));
-    if (lastLine) appendDiagnostics("\n" + *lastLine);
+    setStatus(phase, failure);
+    if (failure) addNote({.kind = ReportNote::Kind::failure, .failure = std::move(failure)});
 }
 
 }  // namespace kelmora

@@ -4,7 +4,6 @@
 #include "session/FetchRecovery.hpp"
 
 #include <cstdint>
-#include <string>
 
 namespace kelmora {
 
@@ -18,7 +17,7 @@ struct Bridge::MonitorState {
     Time lastProgress;
     Time lastRateSample;
     std::uint64_t lastSent = 0;
-    std::string transport = "Noch keine Rückmeldung";
+    StreamCounters::Transport transport;
     FetchRecovery recovery;
 };
 

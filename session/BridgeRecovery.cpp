@@ -2,7 +2,6 @@
 
 #include "protocol/SonosError.hpp"
 #include "session/BridgeMonitorState.hpp"
-#include "session/ErrorDescription.hpp"
 
 namespace kelmora {
 
@@ -16,8 +15,9 @@ Task<bool> Bridge::recoverDroppedFetch(MonitorState& state) {
     const std::string uri = playback_->uri;
     const std::string url = playback_->url;
     const AudioFormat format = playback_->format;
-    const std::string attempt = "\nAbruf neu angefordert (Versuch " + std::to_string(state.recovery.nextAttempt()) +
-                                " von " + std::to_string(FetchRecovery::maxAttempts) + ")";
+    ReportNote attempt{.kind = ReportNote::Kind::fetchRequested,
+                       .attempt = state.recovery.nextAttempt(),
+                       .attempts = FetchRecovery::maxAttempts};
 
     std::exception_ptr failure;
     bool ours = true;
@@ -29,11 +29,12 @@ Task<bool> Bridge::recoverDroppedFetch(MonitorState& state) {
     }
     if (!playback_ || playback_->uri != uri) co_return true;  // stopped meanwhile
     if (!ours) {
-        co_await endStreamFromMonitor("Sonos spielt eine andere Quelle", std::nullopt, false);
+        co_await endStreamFromMonitor(BridgeStatus::Phase::otherSource, std::nullopt, false);
         co_return true;
     }
-    state.recovery.attempted(executor_.now(), failure ? attempt + ": " + errorDescription(failure) : attempt);
-    appendDiagnostics(state.recovery.lines().substr(state.recovery.lines().rfind('\n')));
+    if (failure) attempt.failure = Failure::of(failure);
+    state.recovery.attempted(executor_.now(), attempt);
+    addNote(std::move(attempt));
     co_return false;
 }
 

@@ -1,7 +1,6 @@
 #include "session/Bridge.hpp"
 
 #include "protocol/SonosError.hpp"
-#include "session/ErrorDescription.hpp"
 #include "session/PortText.hpp"
 #include "session/RouteProbe.hpp"
 #include "session/StreamServerSink.hpp"
@@ -28,8 +27,8 @@ Task<void> Bridge::start(StartRequest request) {
     assert(executor_.isCurrent());
     if (busy_ || active_) co_return;
     setBusy(true);
-    setStatus("Stream wird gestartet …");
-    setDiagnostics("");
+    setStatus(BridgeStatus::Phase::starting);
+    setDiagnostics({});
 
     StartAttempt attempt;
     std::exception_ptr failure;
@@ -41,15 +40,10 @@ Task<void> Bridge::start(StartRequest request) {
     if (!failure) co_return;
 
     co_await cleanUpFailedStart(attempt);
-    bool portInUse = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StreamServer::PortInUse&) {
-        portInUse = true;
-    } catch (...) {
-    }
-    setStatus(portInUse ? "TCP-Port belegt" : "Start fehlgeschlagen");
-    appendDiagnostics((diagnostics_.empty() ? "" : "\n") + errorDescription(failure));
+    const Failure reported = Failure::of(failure);
+    const bool portInUse = reported.kind == ErrorKind::portInUse;
+    setStatus(portInUse ? BridgeStatus::Phase::portInUse : BridgeStatus::Phase::startFailed, reported);
+    addNote({.kind = ReportNote::Kind::failure, .failure = reported});
     setBusy(false);
 }
 
@@ -57,7 +51,7 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
     const std::string& target = request.target;
     const AudioFormat format = request.format;
     const auto port = streamPort(request.portText);
-    if (!port) throw SonosError("HTTP-Port: 1024 bis 65535 eingeben.");
+    if (!port) throw SonosError(ErrorKind::invalidPort);
     attempt.port = *port;
     if (format == AudioFormat::mp3) attempt.ffmpeg = environment_.locateFFmpeg();
 
@@ -65,19 +59,17 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
     const std::string coordinator = attempt.room.address;
     attempt.address = localAddress(request.override, attempt.room);
 
-    std::string report = routeInfo(attempt.room, attempt.address, attempt.port) + "\nStreammodus: " + format.label();
-    if (attempt.ffmpeg) report += "\nFFmpeg: " + *attempt.ffmpeg;
-    setDiagnostics(report);
+    setDiagnostics(
+        {.route = routeReport(attempt.room, attempt.address, attempt.port), .mode = format, .ffmpeg = attempt.ffmpeg});
 
     co_await freeStaleStream(coordinator, attempt.address, attempt.port);
 
     attempt.capture = co_await openCapture(request.muteLocal, request.bufferMS, false);
     const int rate = attempt.capture->sampleRate();
     if (format != AudioFormat::mp3 && rate != 44100 && rate != 48000) {
-        throw SonosError(format.label() +
-                         " erwartet 44,1 oder 48 kHz. Wähle eine passende PC-Ausgaberate oder MP3-Radio.");
+        throw SonosError({.kind = ErrorKind::unsupportedSampleRate, .format = format});
     }
-    if (!attempt.capture->ring()) throw SonosError("Audiopuffer fehlt.");
+    if (!attempt.capture->ring()) throw SonosError(ErrorKind::audioBufferMissing);
     attempt.server = co_await listenerForStream(attempt.address, attempt.port);
 
     std::set<std::string> allowed(attempt.room.peers.begin(), attempt.room.peers.end());
@@ -99,7 +91,7 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
     playback_ = Playback{attempt.room,   attempt.address, attempt.port, format, attempt.capture,
                          attempt.server, attempt.encoder, *attempt.uri, url};
     setActive(true);
-    setStatus("Warte auf Sonos-Streamabruf …");
+    setStatus(BridgeStatus::Phase::waitingForFetch);
     // The monitor's first pass runs inside startMonitor(); should it end the stream at once
     // (an encoder that failed already), its stop() must not be refused as overlapping.
     setBusy(false);
@@ -116,15 +108,15 @@ Task<void> Bridge::freeStaleStream(std::string coordinator, std::string address,
         // Not knowing about an old stream is no reason to refuse a new one.
     }
     if (!pendingStops_.contains(coordinator)) co_return;
-    setStatus("Sonos-Stream wird freigegeben …");
+    setStatus(BridgeStatus::Phase::releasingPrevious);
     std::exception_ptr releaseFailure;
     try {
         co_await releasePreviousStream(coordinator);
     } catch (...) {
         releaseFailure = std::current_exception();
     }
-    if (releaseFailure) appendDiagnostics("\nVorherige Sonos-Sitzung: " + errorDescription(releaseFailure));
-    setStatus("Stream wird gestartet …");
+    if (releaseFailure) addFailureNote(ReportNote::Kind::previousSession, releaseFailure);
+    setStatus(BridgeStatus::Phase::starting);
 }
 
 // A speaker may answer Play with an error while it is already fetching the stream; then the
@@ -167,7 +159,7 @@ Task<void> Bridge::cleanUpFailedStart(StartAttempt& attempt) {
     }
     if (!cleanupFailure) co_return;
     if (!pendingStops_.contains(coordinator)) pendingStops_[coordinator] = previous.value_or(*attempt.uri);
-    appendDiagnostics("\nAufräumen auf Sonos: " + errorDescription(cleanupFailure));
+    addFailureNote(ReportNote::Kind::cleanUp, cleanupFailure);
 }
 
 Task<std::shared_ptr<StreamServer>> Bridge::listenerForStream(std::string address, std::uint16_t port) {

@@ -1,7 +1,5 @@
 #include "session/Bridge.hpp"
 
-#include "session/ErrorDescription.hpp"
-
 #include <cassert>
 
 namespace kelmora {
@@ -15,7 +13,7 @@ Task<void> Bridge::stop() {
 Task<void> Bridge::stopStream(bool releaseSpeaker) {
     if (!playback_ || busy_) co_return;
     setBusy(true);
-    setStatus("Stream wird beendet …");
+    setStatus(BridgeStatus::Phase::stopping);
     if (monitor_) monitor_->cancel();
     monitor_.reset();
 
@@ -27,7 +25,7 @@ Task<void> Bridge::stopStream(bool releaseSpeaker) {
     co_await closeCapture(std::move(record.capture));
     record.server->endStream();
     if (!releaseSpeaker) {
-        setStatus("Stream beendet");
+        setStatus(BridgeStatus::Phase::stopped);
         setActive(false);
         setBusy(false);
         co_return;
@@ -42,10 +40,10 @@ Task<void> Bridge::stopStream(bool releaseSpeaker) {
         failure = std::current_exception();
     }
     if (failure) {
-        setStatus("Sonos-Stopp ausstehend");
-        appendDiagnostics("\nSonos-Stopp: " + errorDescription(failure));
+        setStatus(BridgeStatus::Phase::stopPending, Failure::of(failure));
+        addFailureNote(ReportNote::Kind::stopFailed, failure);
     } else {
-        setStatus("Stream beendet");
+        setStatus(BridgeStatus::Phase::stopped);
     }
     setActive(false);
     setBusy(false);

@@ -15,7 +15,7 @@ Task<void> Bridge::readVolume(std::string target) {
     volumeReadID_ = read;
     assign(volumeTarget_, target);
     assign(volume_, std::optional<int>());
-    assign(volumeError_, std::optional<std::string>());
+    assign(volumeError_, std::optional<VolumeError>());
     volumeCoordinator_.reset();
     assign(loadingVolume_, SonosClient::isIPv4(target));
     if (!loadingVolume_) co_return;
@@ -47,8 +47,7 @@ Task<void> Bridge::readVolume(std::string target) {
     } catch (...) {
         failed = true;
     }
-    if (failed && stillWanted())
-        assign(volumeError_, std::optional<std::string>("Lautstärke konnte nicht gelesen werden."));
+    if (failed && stillWanted()) assign(volumeError_, std::optional<VolumeError>(VolumeError::readFailed));
     if (volumeReadID_ == read) assign(loadingVolume_, false);
 }
 
@@ -56,7 +55,7 @@ void Bridge::changeVolume(int value, std::string target) {
     assert(executor_.isCurrent());
     if (target != volumeTarget_ || !volumeCoordinator_ || !volume_ || *volume_ == value) return;
     assign(volume_, std::optional<int>(value));
-    assign(volumeError_, std::optional<std::string>());
+    assign(volumeError_, std::optional<VolumeError>());
     pendingVolume_ = VolumeChange{std::move(target), *volumeCoordinator_, value};
     if (volumeWriter_) return;
     volumeWriter_ = spawn(executor_, sendVolumeChanges(weak_from_this()));
@@ -92,7 +91,7 @@ Task<void> Bridge::sendVolumeChanges(std::weak_ptr<Bridge> weak) {
         if (failed && change->target == bridge->volumeTarget_ && bridge->volumeCoordinator_ == change->coordinator &&
             !bridge->pendingVolume_) {
             bridge->assign(bridge->volume_, std::optional<int>());
-            bridge->assign(bridge->volumeError_, std::optional<std::string>("Lautstärke konnte nicht gesetzt werden."));
+            bridge->assign(bridge->volumeError_, std::optional<VolumeError>(VolumeError::writeFailed));
         }
     }
 }

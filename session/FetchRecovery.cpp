@@ -31,11 +31,11 @@ bool FetchRecovery::due(TimePoint now) const {
     return dropped(now) && attempts_ < maxAttempts && (!nextDue_ || now >= *nextDue_);
 }
 
-void FetchRecovery::attempted(TimePoint now, std::string line) {
-    if (attempts_ == 0) lines_.clear();
+void FetchRecovery::attempted(TimePoint now, ReportNote note) {
+    if (attempts_ == 0) notes_.clear();
     nextDue_ = now + pauses[static_cast<std::size_t>(attempts_)];
     ++attempts_;
-    lines_ += line;
+    notes_.push_back(std::move(note));
 }
 
 bool FetchRecovery::recovering(TimePoint now) const {

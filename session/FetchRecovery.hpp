@@ -1,10 +1,11 @@
 #pragma once
 
 #include "runtime/MainExecutor.hpp"
+#include "session/ReportNote.hpp"
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <vector>
 
 namespace kelmora {
 
@@ -22,14 +23,16 @@ public:
     void sample(std::int64_t listeners, TimePoint now);
     // The next attempt is due.
     bool due(TimePoint now) const;
-    // An attempt was made; `line` goes into the report (with its leading line break).
-    void attempted(TimePoint now, std::string line);
+    // An attempt was made; `note` goes into the report.
+    void attempted(TimePoint now, ReportNote note);
     // Attempts are under way, or the last one still has its time to work.
     bool recovering(TimePoint now) const;
     // The number the next attempt will carry, from 1.
     int nextAttempt() const { return attempts_ + 1; }
-    // The report lines of the current episode.
-    const std::string& lines() const { return lines_; }
+    // The attempt number of the episode so far, 0 before the first.
+    int attempts() const { return attempts_; }
+    // The report notes of the current episode.
+    const std::vector<ReportNote>& notes() const { return notes_; }
 
 private:
     bool dropped(TimePoint now) const;
@@ -39,7 +42,7 @@ private:
     TimePoint lastListener_{};
     int attempts_ = 0;
     std::optional<TimePoint> nextDue_;
-    std::string lines_;
+    std::vector<ReportNote> notes_;
 };
 
 }  // namespace kelmora

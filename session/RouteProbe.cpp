@@ -12,18 +12,18 @@ namespace kelmora {
 
 std::string routedIPv4(const std::string& host) {
     const FileDescriptor probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
-    if (!probe.isOpen()) throw SonosError("UDP-Routenprobe konnte nicht angelegt werden.");
+    if (!probe.isOpen()) throw SonosError(ErrorKind::routeProbeNotCreated);
 
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(1400);
     // inet_pton reads up to the first NUL, so a host with one inside would be read as another.
     if (host.find('\0') != std::string::npos || ::inet_pton(AF_INET, host.c_str(), &peer.sin_addr) != 1) {
-        throw SonosError("Ungültige Koordinator-IP.");
+        throw SonosError(ErrorKind::invalidCoordinator);
     }
     // For a datagram socket this only fixes the peer: the kernel picks route and source address.
     if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        throw SonosError("Keine IPv4-Route zu " + host + ".");
+        throw SonosError({.kind = ErrorKind::noRoute, .host = host});
     }
 
     sockaddr_in own{};
@@ -31,27 +31,19 @@ std::string routedIPv4(const std::string& host) {
     char text[INET_ADDRSTRLEN] = {};
     if (::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&own), &length) != 0 || own.sin_family != AF_INET ||
         ::inet_ntop(AF_INET, &own.sin_addr, text, sizeof text) == nullptr) {
-        throw SonosError("Lokale IPv4-Adresse konnte nicht ermittelt werden.");
+        throw SonosError(ErrorKind::localAddressUnknown);
     }
     return text;
 }
 
 std::string localAddress(const std::string& override, const SonosRoom& room) {
     if (override.empty()) return routedIPv4(room.address);
-    if (!SonosClient::isIPv4(override)) throw SonosError("Die PC-Adresse muss eine IPv4-Adresse sein.");
+    if (!SonosClient::isIPv4(override)) throw SonosError(ErrorKind::localAddressNotIPv4);
     return override;
 }
 
-std::string routeInfo(const SonosRoom& room, const std::string& address, std::optional<std::uint16_t> port) {
-    std::string peers;
-    for (std::size_t i = 0; i < room.peers.size(); ++i) {
-        if (i > 0) peers += ", ";
-        peers += room.peers[i];
-    }
-    std::string report = "Sonos-Raum: " + room.name + "\nKoordinator: " + room.address + ":1400" +
-                         "\nAdressen der Gruppe: " + peers + "\nPC-Stream: " + address;
-    if (port) report += ":" + std::to_string(*port) + "/TCP";
-    return report;
+RouteReport routeReport(const SonosRoom& room, const std::string& address, std::optional<std::uint16_t> port) {
+    return {room.name, room.address, room.peers, address, port};
 }
 
 }  // namespace kelmora

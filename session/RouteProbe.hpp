@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/SonosRoom.hpp"
+#include "session/RouteReport.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -20,8 +21,8 @@ std::string routedIPv4(const std::string& host);
 // not checked against our interfaces), else the address that routes to the coordinator.
 std::string localAddress(const std::string& override, const SonosRoom& room);
 
-// The four-line report: room, coordinator, group addresses, our stream address (with the port
-// when one is given).
-std::string routeInfo(const SonosRoom& room, const std::string& address, std::optional<std::uint16_t> port);
+// The route report: room, coordinator, group addresses, our stream address (with the port when
+// one is given).
+RouteReport routeReport(const SonosRoom& room, const std::string& address, std::optional<std::uint16_t> port);
 
 }  // namespace kelmora

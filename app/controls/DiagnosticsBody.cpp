@@ -1,6 +1,7 @@
 #include "app/controls/DiagnosticsBody.hpp"
 
 #include "app/look/Typography.hpp"
+#include "app/state/EngineText.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -48,9 +49,18 @@ DiagnosticsBody::DiagnosticsBody(BridgeModel& model, Settings& settings, Variant
     refresh();
 }
 
-bool DiagnosticsBody::opensByItself(const QString& status, Variant variant) {
-    return status == "Start fehlgeschlagen" || status == "TCP-Port belegt" || status == "Sonos-Stopp ausstehend" ||
-           (variant == Variant::panel && status == "Encoder ausgefallen");
+bool DiagnosticsBody::opensByItself(const BridgeStatus& status, Variant variant) {
+    using Phase = BridgeStatus::Phase;
+    switch (status.phase) {
+        case Phase::startFailed:
+        case Phase::portInUse:
+        case Phase::stopPending:
+            return true;
+        case Phase::encoderFailed:
+            return variant == Variant::panel;
+        default:
+            return false;
+    }
 }
 
 // The report changes once a second while streaming; a closed section is not laid out for it.
@@ -63,7 +73,7 @@ void DiagnosticsBody::refresh() {
     }
     if (reportStale_ && isVisible()) {
         reportStale_ = false;
-        report_.setText(QString::fromStdString(shownReport_));
+        report_.setText(EngineText::report(shownReport_));
     }
     probe_.setEnabled(variant_ == Variant::panel ? model_.canStart(settings_.trimmedTarget())
                                                  : !bridge.active() && !bridge.busy());
@@ -78,7 +88,7 @@ void DiagnosticsBody::showEvent(QShowEvent* event) {
 void DiagnosticsBody::copyReport() {
     auto* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(QString::fromStdString(model_.bridge().diagnostics()));
+    clipboard->setText(EngineText::report(model_.bridge().diagnostics()));
     if (variant_ == Variant::panel) copied_ = true;
     refresh();
 }

@@ -27,10 +27,9 @@ public:
     DiagnosticsBody(BridgeModel& model, Settings& settings, Variant variant = Variant::panel,
                     QWidget* parent = nullptr);
 
-    // Whether the status text `status`, once shown, opens the diagnostics section by itself:
-    // "Start fehlgeschlagen", "TCP-Port belegt", "Sonos-Stopp ausstehend", and in the panel also
-    // "Encoder ausgefallen".
-    static bool opensByItself(const QString& status, Variant variant);
+    // Whether `status`, once shown, opens the diagnostics section by itself: a failed start, a
+    // port in use, a pending stop, and in the panel also a failed encoder.
+    static bool opensByItself(const BridgeStatus& status, Variant variant);
 
     // Its parts: "diagnosticsReport" (up to date while the body is visible), "probe" and "copy".
 
@@ -49,7 +48,7 @@ private:
     QHBoxLayout buttons_;
     QPushButton probe_;
     QPushButton copy_;
-    std::string shownReport_;
+    DiagnosticsReport shownReport_;
     bool reportStale_ = true;
     bool copied_ = false;
 };

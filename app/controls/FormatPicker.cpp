@@ -1,5 +1,6 @@
 #include "app/controls/FormatPicker.hpp"
 
+#include "app/look/TextColour.hpp"
 #include "app/look/Typography.hpp"
 #include "app/state/FormatChoices.hpp"
 
@@ -19,9 +20,7 @@ FormatPicker::FormatPicker(BridgeModel& model, Settings& settings, bool showsDes
 
     description_.setVisible(showsDescription);
     description_.setFont(Typography::caption());
-    auto palette = description_.palette();
-    palette.setColor(QPalette::WindowText, Typography::secondary(palette));
-    description_.setPalette(palette);
+    setSecondaryText(description_);
 
     connect(&picker_, &SegmentedPicker::activated, this, [this](int index) {
         settings_.setAudioFormat(FormatChoices::all().at(static_cast<std::size_t>(index)).format);

@@ -10,12 +10,10 @@ NetworkSpeakerList::NetworkSpeakerList(BridgeModel& model)
     : model_(model),
       title_("Im Netzwerk gefunden"),
       progress_(12),
-      again_("Erneut suchen"),
+      again_("Erneut suchen", FlatButton::Kind::link),
       empty_("Keine Lautsprecher gefunden") {
     title_.setFont(Typography::system(11, QFont::DemiBold));
     setSecondaryText(title_);
-    again_.setAutoDefault(false);
-    again_.setFlat(true);
     again_.setFont(Typography::subheadline());
     empty_.setFont(Typography::caption());
     setSecondaryText(empty_);
@@ -35,7 +33,7 @@ NetworkSpeakerList::NetworkSpeakerList(BridgeModel& model)
     layout_.addWidget(&empty_);
     setLayout(&layout_);
 
-    connect(&again_, &QPushButton::clicked, this, &NetworkSpeakerList::searchAgain);
+    connect(&again_, &QAbstractButton::clicked, this, &NetworkSpeakerList::searchAgain);
     showRooms();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/controls/NetworkSpeakerRow.hpp"
 #include "app/look/BusyIndicator.hpp"
+#include "app/look/FlatButton.hpp"
 #include "app/state/BridgeModel.hpp"
 #include "runtime/Observers.hpp"
 #include "session/SpeakerSearch.hpp"
@@ -53,7 +54,7 @@ private:
     QHBoxLayout header_;
     QLabel title_;
     BusyIndicator progress_;
-    QPushButton again_;
+    FlatButton again_;
     QVBoxLayout rowsLayout_;
     QLabel empty_;
     std::vector<std::unique_ptr<NetworkSpeakerRow>> rows_;

@@ -2,6 +2,7 @@
 
 #include "app/look/AccessibleMarks.hpp"
 #include "app/look/Typography.hpp"
+#include "app/state/EngineText.hpp"
 
 #include <QPainter>
 
@@ -54,7 +55,7 @@ StatusLine::StatusLine(BridgeModel& model, Style style, QWidget* parent)
 }
 
 bool StatusLine::streamReady(const Bridge& bridge) {
-    return bridge.active() && bridge.status().ends_with("verbunden");
+    return bridge.active() && bridge.status().phase == BridgeStatus::Phase::connected;
 }
 
 QColor StatusLine::dotColour() const {
@@ -69,7 +70,7 @@ void StatusLine::refresh() {
     QColor idle = style_.text;
     idle.setAlphaF(0.42f);
     dot_.setColour(streamReady(bridge) ? ready : idle);
-    text_.setText(QString::fromStdString(bridge.status()));
+    text_.setText(EngineText::status(bridge.status()));
 }
 
 }  // namespace kelmora

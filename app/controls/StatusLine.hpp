@@ -33,7 +33,7 @@ public:
 
     explicit StatusLine(BridgeModel& model, Style style = panelStyle(), QWidget* parent = nullptr);
 
-    // Active, and the status says the speaker is connected.
+    // Active, and the speaker is connected.
     static bool streamReady(const Bridge& bridge);
 
     // Its parts: "statusText" and "statusProgress". The dot's colour; invalid while the dot is

@@ -1,12 +1,25 @@
 #include "app/controls/VolumeRow.hpp"
 
 #include "app/look/AccessibleMarks.hpp"
-#include "app/look/Icons.hpp"
+#include "app/look/TextColour.hpp"
 #include "app/look/Typography.hpp"
+#include "app/state/EngineText.hpp"
 
 #include <QSignalBlocker>
 
 namespace kelmora {
+
+namespace {
+
+// In the panel a link, in the dashboard a button.
+std::unique_ptr<QAbstractButton> rereadButton(VolumeRow::Variant variant) {
+    if (variant == VolumeRow::Variant::panel) {
+        return std::make_unique<FlatButton>("Erneut lesen", FlatButton::Kind::link);
+    }
+    return std::make_unique<QPushButton>("Aktualisieren");
+}
+
+}  // namespace
 
 VolumeRow::VolumeRow(BridgeModel& model, Settings& settings, Variant variant, QWidget* parent)
     : QWidget(parent),
@@ -15,22 +28,20 @@ VolumeRow::VolumeRow(BridgeModel& model, Settings& settings, Variant variant, QW
       variant_(variant),
       slider_(Qt::Horizontal),
       progress_(12),
-      reread_(variant == Variant::panel ? "Erneut lesen" : "Aktualisieren") {
+      reread_(rereadButton(variant)) {
     const bool panel = variant_ == Variant::panel;
     slider_.setObjectName("volumeSlider");
     value_.setObjectName("volumeValue");
     message_.setObjectName("volumeMessage");
     progress_.setObjectName("volumeProgress");
-    reread_.setObjectName("volumeReread");
+    reread_->setObjectName("volumeReread");
     row_.setContentsMargins(0, 0, 0, 0);
     row_.setSpacing(panel ? 6 : 12);
     setLayout(&row_);
     setMinimumHeight(22);
 
-    const QColor secondary = Typography::secondary(palette());
     // The panel shows the symbol alone; the dashboard a label with it, 110 wide in all.
-    icon_.setPixmap(Icons::symbol("volume", panel ? secondary : palette().color(QPalette::WindowText))
-                        .pixmap(panel ? 12 : 14, panel ? 12 : 14));
+    icon_.setSymbol("volume", panel ? 12 : 14, panel ? QPalette::PlaceholderText : QPalette::WindowText);
     icon_.setFixedWidth(20);
     icon_.setAlignment(Qt::AlignCenter);
     AccessibleMarks::markDecoration(icon_);
@@ -51,18 +62,15 @@ VolumeRow::VolumeRow(BridgeModel& model, Settings& settings, Variant variant, QW
     row_.addWidget(&value_);
 
     message_.setFont(panel ? Typography::caption() : Typography::body());
-    auto palette = message_.palette();
-    palette.setColor(QPalette::WindowText, secondary);
-    message_.setPalette(palette);
+    setSecondaryText(message_);
     message_.setWordWrap(true);
     message_.setTextFormat(Qt::PlainText);
     row_.addWidget(&message_, 1);
     row_.addWidget(&progress_);
-    if (panel) reread_.setFlat(true);
-    row_.addWidget(&reread_);
+    row_.addWidget(reread_.get());
 
     connect(&slider_, &QSlider::valueChanged, this, &VolumeRow::moved);
-    connect(&reread_, &QPushButton::clicked, this, [this] { model_.readVolume(settings_.trimmedTarget()); });
+    connect(reread_.get(), &QAbstractButton::clicked, this, [this] { model_.readVolume(settings_.trimmedTarget()); });
     connect(&model_, &BridgeModel::changed, this, &VolumeRow::refresh);
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
         if (key == Settings::targetKey) refresh();
@@ -79,7 +87,7 @@ void VolumeRow::refresh() {
     message_.setVisible(!slider);
     if (slider) {
         progress_.hide();
-        reread_.hide();
+        reread_->hide();
         if (!slider_.isSliderDown()) {
             const QSignalBlocker quiet(slider_);
             slider_.setValue(*bridge.volume());
@@ -90,16 +98,16 @@ void VolumeRow::refresh() {
     const bool loading = bridge.loadingVolume();
     const auto& error = bridge.volumeError();
     if (variant_ == Variant::panel) {
-        message_.setText(error ? QString::fromStdString(*error) : QString("Sonos-Lautstärke"));
+        message_.setText(error ? EngineText::volumeError(*error) : QString("Sonos-Lautstärke"));
         progress_.setVisible(loading);
-        reread_.setVisible(!loading && BridgeModel::isSpeakerAddress(target));
+        reread_->setVisible(!loading && BridgeModel::isSpeakerAddress(target));
     } else {
         message_.setText(loading ? QString("Wird gelesen …")
-                         : error ? QString::fromStdString(*error)
+                         : error ? EngineText::volumeError(*error)
                                  : QString("Nicht verfügbar"));
         progress_.hide();
-        reread_.show();
-        reread_.setEnabled(!loading);
+        reread_->show();
+        reread_->setEnabled(!loading);
     }
 }
 

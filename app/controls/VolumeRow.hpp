@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/look/BusyIndicator.hpp"
+#include "app/look/FlatButton.hpp"
+#include "app/look/SymbolLabel.hpp"
 #include "app/state/BridgeModel.hpp"
 #include "app/state/Settings.hpp"
 
@@ -9,6 +11,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QWidget>
+
+#include <memory>
 
 namespace kelmora {
 
@@ -36,13 +40,13 @@ private:
     Settings& settings_;
     Variant variant_;
     QHBoxLayout row_;
-    QLabel icon_;
+    SymbolLabel icon_;
     QLabel caption_;
     QSlider slider_;
     QLabel value_;
     QLabel message_;
     BusyIndicator progress_;
-    QPushButton reread_;
+    std::unique_ptr<QAbstractButton> reread_;
 };
 
 }  // namespace kelmora

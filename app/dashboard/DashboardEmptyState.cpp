@@ -14,7 +14,7 @@ DashboardEmptyState::DashboardEmptyState()
       add_(accentColor()) {
     setMinimumHeight(minimumHeight);
     add_.setObjectName("addFirstSpeaker");
-    icon_.setPixmap(Icons::symbol("speaker-pair", Typography::secondary(palette())).pixmap(44, 44));
+    icon_.setSymbol("speaker-pair", 44, QPalette::PlaceholderText);
     icon_.setAlignment(Qt::AlignCenter);
     AccessibleMarks::markDecoration(icon_);
     title_.setFont(Typography::system(17, QFont::Bold));

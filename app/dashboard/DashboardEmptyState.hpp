@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/look/ProminentButton.hpp"
+#include "app/look/SymbolLabel.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -25,7 +26,7 @@ signals:
 
 private:
     QVBoxLayout column_;
-    QLabel icon_;
+    SymbolLabel icon_;
     QLabel title_;
     QLabel description_;
     ProminentButton add_;

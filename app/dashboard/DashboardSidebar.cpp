@@ -4,10 +4,13 @@
 #include "app/look/TextColour.hpp"
 #include "app/look/Typography.hpp"
 
+#include <QPainter>
+
 namespace kelmora {
 
 DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, Settings& settings)
     : model_(model),
+      library_(library),
       settings_(settings),
       rows_(model, library),
       heading_("Gespeicherte Ausgaben"),
@@ -20,16 +23,18 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     menu_.setObjectName("speakerMenu");
     edit_.setObjectName("editSpeaker");
     remove_.setObjectName("removeSpeaker");
+    notice_.setObjectName("storedListNotice");
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
-    auto shade = palette();
-    shade.setColor(QPalette::Window, shade.color(QPalette::Window).darker(104));
-    setPalette(shade);
-    setAutoFillBackground(true);
 
     heading_.setFont(Typography::system(11, QFont::DemiBold));
     heading_.setContentsMargins(14, 12, 14, 4);
     setSecondaryText(heading_);
+    notice_.setFont(Typography::caption());
+    notice_.setWordWrap(true);
+    notice_.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notice_.setContentsMargins(14, 0, 14, 6);
+    notice_.hide();
     list_.setModel(&rows_);
     list_.setItemDelegate(&rowDelegate_);
     list_.setSelectionMode(QAbstractItemView::SingleSelection);
@@ -40,14 +45,14 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     list_.setAutoFillBackground(false);
     list_.viewport()->setAutoFillBackground(false);
 
-    add_.setIcon(Icons::symbol("add-circle"));
-    add_.setFlat(true);
-    add_.setStyleSheet("QPushButton { text-align: left; padding: 14px; border: none; }");
+    add_.setSymbol("add-circle");
+    add_.setPadding(QMargins(14, 12, 14, 12));
     add_.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     column_.setContentsMargins(0, 0, 0, 0);
     column_.setSpacing(0);
     column_.addWidget(&heading_);
+    column_.addWidget(&notice_);
     column_.addWidget(&list_, 1);
     column_.addWidget(&add_);
     setLayout(&column_);
@@ -69,7 +74,9 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
         if (key == Settings::targetKey) showSelection();
     });
+    connect(&library_, &SpeakerLibrary::noticeReady, this, &DashboardSidebar::showNotice);
     showSelection();
+    showNotice();
 }
 
 std::optional<int> DashboardSidebar::selectedRow() const {
@@ -78,8 +85,43 @@ std::optional<int> DashboardSidebar::selectedRow() const {
     return chosen.front().row();
 }
 
+// A shade apart from the detail: the window colour with a trace of the text colour, taken from
+// the palette at every paint, so it follows a light and a dark palette alike.
+void DashboardSidebar::paintEvent(QPaintEvent*) {
+    const QColor window = palette().color(QPalette::Window);
+    const QColor text = palette().color(QPalette::WindowText);
+    const auto mix = [](float from, float to) { return from + (to - from) * 0.035f; };
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(mix(window.redF(), text.redF()), mix(window.greenF(), text.greenF()),
+                                              mix(window.blueF(), text.blueF())));
+}
+
 bool DashboardSidebar::locked() const {
     return model_.bridge().active() || model_.bridge().busy();
+}
+
+void DashboardSidebar::showNotice() {
+    const auto notice = library_.takeNotice();
+    if (!notice) return;
+    using Outcome = SpeakerListFormat::Reading::Outcome;
+    QString what;
+    if (notice->outcome == Outcome::tooLarge) {
+        what = "Die gespeicherte Lautsprecherliste ist zu groß und wurde nicht geladen.";
+    } else if (notice->outcome == Outcome::unreadable) {
+        what = "Die gespeicherte Lautsprecherliste konnte nicht gelesen werden.";
+    } else if (notice->skipped == 1) {
+        what = "Ein gespeicherter Lautsprecher konnte nicht gelesen werden und fehlt in der Liste.";
+    } else if (notice->skipped > 1) {
+        what = QString("%1 gespeicherte Lautsprecher konnten nicht gelesen werden und fehlen in der Liste.")
+                   .arg(notice->skipped);
+    } else {
+        what = "Die gespeicherte Lautsprecherliste war nicht vollständig lesbar.";
+    }
+    // A break may follow each slash of the path.
+    auto path = notice->copy;
+    path.replace('/', QString("/​"));
+    notice_.setText(what + " Eine Kopie liegt in " + path + ".");
+    notice_.show();
 }
 
 // The selection is read from the stored target, every time.

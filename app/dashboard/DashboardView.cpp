@@ -1,7 +1,7 @@
 #include "app/dashboard/DashboardView.hpp"
 
+#include "app/state/EngineText.hpp"
 #include "app/state/SavedSpeakerListModel.hpp"
-#include "session/ErrorDescription.hpp"
 
 #include <QMetaObject>
 
@@ -28,6 +28,7 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
       format_(model, settings, false),
       diagnosticsSection_("Diagnose"),
       diagnostics_(model, settings, DiagnosticsBody::Variant::dashboard),
+      startAtLogin_(StartAtLoginSwitch::Mode::immediate),
       removal_(this),
       failure_(this) {
     controls_.setContentsMargins(10, 10, 10, 10);
@@ -54,6 +55,7 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     column_.addWidget(&playback_);
     column_.addWidget(&diagnosticsBox_);
     column_.addStretch(1);
+    column_.addWidget(&startAtLogin_);
     detail_.setLayout(&column_);
     detail_.setMaximumWidth(detailWidth);
     centring_.setContentsMargins(0, 0, 0, 0);
@@ -84,6 +86,7 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     diagnosticsSection_.setObjectName("diagnostics");
     removal_.setObjectName("removalAlert");
     failure_.setObjectName("failureAlert");
+    startAtLogin_.setObjectName("startAtLogin");
     removal_.setWindowModality(Qt::WindowModal);
     removal_.setWindowTitle("Lautsprecher entfernen?");
     removal_.setText("Lautsprecher entfernen?");
@@ -167,7 +170,7 @@ void DashboardView::remove(const SavedSpeaker& speaker) {
     try {
         library_.remove(speaker);
     } catch (...) {
-        failure_.setInformativeText(QString::fromStdString(errorDescription(std::current_exception())));
+        failure_.setInformativeText(EngineText::failure(Failure::of(std::current_exception())));
         failure_.open();
         return;
     }
@@ -177,7 +180,7 @@ void DashboardView::remove(const SavedSpeaker& speaker) {
     }
 }
 
-void DashboardView::statusShown(const QString& status) {
+void DashboardView::statusShown(const BridgeStatus& status) {
     if (DiagnosticsBody::opensByItself(status, DiagnosticsBody::Variant::dashboard)) {
         diagnosticsSection_.setExpanded(true);
     }

@@ -2,6 +2,7 @@
 
 #include "app/controls/DiagnosticsBody.hpp"
 #include "app/controls/FormatPicker.hpp"
+#include "app/controls/StartAtLoginSwitch.hpp"
 #include "app/controls/VolumeRow.hpp"
 #include "app/dashboard/DashboardEmptyState.hpp"
 #include "app/dashboard/DashboardSidebar.hpp"
@@ -31,7 +32,8 @@ namespace kelmora {
 
 // The dashboard, the content of the dashboard window: the saved speakers in a sidebar and, for
 // the selected one, its header with the status and the stream button, the playback controls
-// (group volume, stream format) and the diagnostics. Speakers are added and edited in the
+// (group volume, stream format) and the diagnostics, and below them the switch for starting at
+// login. Speakers are added and edited in the
 // editor sheet and removed after a confirmation. The selection is the stored target, so it
 // follows the panel and the assistant; while a stream runs nothing here changes the target or
 // the list of speakers.
@@ -59,7 +61,7 @@ public:
     SpeakerEditor* editor() const { return editor_.get(); }
     // The parts are found by their object names: "sidebar", "emptyState", "roomHeader",
     // "volume", "format", "diagnostics" (the section), "removalAlert" (its "Entfernen" button
-    // "confirmRemoval") and "failureAlert".
+    // "confirmRemoval"), "failureAlert" and "startAtLogin".
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,7 +70,7 @@ protected:
 private:
     void saved(const SavedSpeaker& speaker);
     void remove(const SavedSpeaker& speaker);
-    void statusShown(const QString& status);
+    void statusShown(const BridgeStatus& status);
     void refresh();
 
     BridgeModel& model_;
@@ -97,6 +99,7 @@ private:
     QVBoxLayout diagnosticsColumn_;
     DisclosureSection diagnosticsSection_;
     DiagnosticsBody diagnostics_;
+    StartAtLoginSwitch startAtLogin_;
 
     std::unique_ptr<SpeakerEditor> editor_;
     QMessageBox removal_;

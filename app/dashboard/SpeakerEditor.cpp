@@ -1,8 +1,8 @@
 #include "app/dashboard/SpeakerEditor.hpp"
 
 #include "app/look/TextColour.hpp"
+#include "app/state/EngineText.hpp"
 #include "protocol/TextTrim.hpp"
-#include "session/ErrorDescription.hpp"
 
 #include <QEvent>
 
@@ -116,7 +116,7 @@ void SpeakerEditor::check() {
     const auto address = trimmedAddress();
     model_.checkConnection(
         *this, address, "", [this, address](BridgeModel::ConnectionCheck found) { checked(address, found); },
-        [this, address](const std::string& description) { checkFailed(address, description); });
+        [this, address](const Failure& failure) { checkFailed(address, failure); });
     refresh();
 }
 
@@ -130,8 +130,8 @@ void SpeakerEditor::checked(const std::string& address, const BridgeModel::Conne
     refresh();
 }
 
-void SpeakerEditor::checkFailed(const std::string& address, const std::string& description) {
-    if (trimmedAddress() == address) showFeedback(QString::fromStdString(description));
+void SpeakerEditor::checkFailed(const std::string& address, const Failure& failure) {
+    if (trimmedAddress() == address) showFeedback(EngineText::failure(failure));
     checking_ = false;
     refresh();
 }
@@ -145,7 +145,7 @@ void SpeakerEditor::save() {
         if (onSave_) onSave_(saved);
         accept();
     } catch (...) {
-        showFeedback(QString::fromStdString(errorDescription(std::current_exception())));
+        showFeedback(EngineText::failure(Failure::of(std::current_exception())));
     }
 }
 

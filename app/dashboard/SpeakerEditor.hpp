@@ -52,7 +52,7 @@ private:
     void addressChanged();
     void check();
     void checked(const std::string& address, const BridgeModel::ConnectionCheck& found);
-    void checkFailed(const std::string& address, const std::string& description);
+    void checkFailed(const std::string& address, const Failure& failure);
     void save();
     void showFeedback(const QString& text);
     void refresh();

@@ -1,6 +1,7 @@
 #include "app/launch/Application.hpp"
 
 #include "app/dashboard/DashboardView.hpp"
+#include "app/integration/AutostartEntry.hpp"
 #include "app/look/Icons.hpp"
 #include "app/setup/SetupView.hpp"
 
@@ -18,7 +19,11 @@ void Application::configure(QApplication& application) {
     static_cast<void>(application);
 }
 
-Application::Application() {
+Application::Launch Application::launchOf(const QStringList& arguments) {
+    return arguments.mid(1).contains(QString::fromLatin1(AutostartEntry::argument)) ? Launch::atLogin : Launch::byUser;
+}
+
+Application::Application(Launch launch) : launch_(launch) {
     connect(&signals_, &TerminationSignals::received, this, &Application::terminate);
     connect(&instance_, &SingleInstance::primary, this, &Application::launch);
     connect(&instance_, &SingleInstance::handedOver, this, [] { QCoreApplication::exit(0); });
@@ -29,8 +34,11 @@ Application::Application() {
     });
 }
 
-// The tray item and the windows go before the lifecycle whose models they show.
+// The desktop's facilities, the tray item and the windows go before the lifecycle whose models
+// they show.
 Application::~Application() {
+    streamEndNotice_.reset();
+    mediaPlayer_.reset();
     tray_.reset();
     lifecycle_.reset();
 }
@@ -45,7 +53,21 @@ void Application::launch() {
     lifecycle_->setSetupFactory(&SetupView::create);
     tray_ = std::make_unique<TrayItem>(*lifecycle_);
     tray_->show();
-    lifecycle_->start();
+    if (lifecycle_->settings().mediaControls()) {
+        mediaPlayer_ = std::make_unique<MediaPlayer>(
+            lifecycle_->model(), lifecycle_->settings(),
+            MediaPlayer::Actions{[this] { lifecycle_->reopen(); }, [this] { lifecycle_->quit(); }});
+        mediaPlayer_->publish();
+    }
+    if (lifecycle_->settings().notifications()) {
+        streamEndNotice_ = std::make_unique<StreamEndNotice>(
+            lifecycle_->model(), lifecycle_->settings(),
+            StreamEndNotice::Hooks{[this] {
+                                       return std::vector<QWidget*>{&tray_->panel(), lifecycle_->dashboard()};
+                                   },
+                                   [this] { lifecycle_->openDashboard(); }});
+    }
+    lifecycle_->start(launch_ == Launch::byUser);
     emit launched();
 }
 

@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     kelmora::Application::configure(application);
-    kelmora::Application app;
+    kelmora::Application app(kelmora::Application::launchOf(QCoreApplication::arguments()));
     app.start();
     return QApplication::exec();
 }

@@ -12,11 +12,8 @@ DisclosureSection::DisclosureSection(const QString& title, int contentTop, QWidg
     header_.setText(title);
     header_.setAccessibleName(title);
     header_.setCheckable(true);
-    header_.setAutoRaise(true);
-    header_.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header_.setFont(Typography::headline());
     header_.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    header_.setStyleSheet("QToolButton { border: none; padding: 0; text-align: left; }");
     column_.addWidget(&header_);
 
     content_.setContentsMargins(0, contentTop, 0, 0);
@@ -24,7 +21,7 @@ DisclosureSection::DisclosureSection(const QString& title, int contentTop, QWidg
     body_.setLayout(&content_);
     column_.addWidget(&body_);
 
-    connect(&header_, &QToolButton::toggled, this, [this](bool expanded) {
+    connect(&header_, &QAbstractButton::toggled, this, [this](bool expanded) {
         showState();
         emit expandedChanged(expanded);
     });
@@ -36,7 +33,7 @@ void DisclosureSection::setExpanded(bool expanded) {
 }
 
 void DisclosureSection::showState() {
-    header_.setArrowType(isExpanded() ? Qt::DownArrow : Qt::RightArrow);
+    header_.setDisclosure(isExpanded());
     body_.setVisible(isExpanded());
 }
 

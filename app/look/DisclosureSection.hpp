@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/look/FlatButton.hpp"
+
 #include <QString>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -22,7 +23,6 @@ public:
 
     QVBoxLayout& content() { return content_; }
     QWidget& body() { return body_; }
-    QToolButton& header() { return header_; }
 
 signals:
     void expandedChanged(bool expanded);
@@ -31,7 +31,7 @@ private:
     void showState();
 
     QVBoxLayout column_;
-    QToolButton header_;
+    FlatButton header_;
     QWidget body_;
     QVBoxLayout content_;
 };

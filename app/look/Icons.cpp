@@ -16,33 +16,35 @@ struct Symbol {
     const char* themeName;  // empty: no theme icon fits
 };
 
-// Icon names of the freedesktop naming convention where one fits.
+// Symbolic icon names of the freedesktop naming convention where one fits: a symbolic icon is
+// drawn in one colour, so it takes the colour of the view like the bundled symbols do. A theme's
+// full-colour icons are never used, since painting them in one colour leaves a blot.
 constexpr std::array symbols{
-    Symbol{"speaker", "audio-speakers"},
-    Symbol{"speaker-pair", "audio-speakers"},
-    Symbol{"speaker-filled", "audio-speakers"},
+    Symbol{"speaker", "audio-speakers-symbolic"},
+    Symbol{"speaker-pair", "audio-speakers-symbolic"},
+    Symbol{"speaker-filled", "audio-speakers-symbolic"},
     Symbol{"sparkle", ""},
-    Symbol{"waveform", "audio-x-generic"},
+    Symbol{"waveform", "audio-x-generic-symbolic"},
     Symbol{"waveform-checked", ""},
     Symbol{"waveform-circle", ""},
     Symbol{"waveform-circle-filled", ""},
     Symbol{"tray-panel", ""},
     Symbol{"check-circle-filled", ""},
     Symbol{"alert-circle-filled", ""},
-    Symbol{"play-circle", "media-playback-start"},
-    Symbol{"play-filled", "media-playback-start"},
-    Symbol{"stop-filled", "media-playback-stop"},
-    Symbol{"power", "system-shutdown"},
-    Symbol{"copy", "edit-copy"},
-    Symbol{"settings", "preferences-system"},
-    Symbol{"add", "list-add"},
-    Symbol{"add-circle", "list-add"},
-    Symbol{"edit", "document-edit"},
-    Symbol{"delete", "edit-delete"},
-    Symbol{"refresh", "view-refresh"},
-    Symbol{"volume", "audio-volume-medium"},
-    Symbol{"volume-filled", "audio-volume-medium"},
-    Symbol{"volume-low-filled", "audio-volume-low"},
+    Symbol{"play-circle", "media-playback-start-symbolic"},
+    Symbol{"play-filled", "media-playback-start-symbolic"},
+    Symbol{"stop-filled", "media-playback-stop-symbolic"},
+    Symbol{"power", "system-shutdown-symbolic"},
+    Symbol{"copy", "edit-copy-symbolic"},
+    Symbol{"settings", "preferences-system-symbolic"},
+    Symbol{"add", "list-add-symbolic"},
+    Symbol{"add-circle", "list-add-symbolic"},
+    Symbol{"edit", "document-edit-symbolic"},
+    Symbol{"delete", "edit-delete-symbolic"},
+    Symbol{"refresh", "view-refresh-symbolic"},
+    Symbol{"volume", "audio-volume-medium-symbolic"},
+    Symbol{"volume-filled", "audio-volume-medium-symbolic"},
+    Symbol{"volume-low-filled", "audio-volume-low-symbolic"},
 };
 
 const Symbol* find(std::string_view name) {
@@ -66,7 +68,9 @@ QIcon iconOf(std::unique_ptr<SymbolIconEngine> engine) {
 QIcon Icons::symbol(std::string_view name) {
     const auto* known = find(name);
     if (!known) return {};
-    if (auto themed = themeIcon(*known); !themed.isNull()) return themed;
+    if (auto themed = themeIcon(*known); !themed.isNull()) {
+        return iconOf(std::make_unique<SymbolIconEngine>(std::move(themed), SymbolIconEngine::Colour::Palette));
+    }
     return iconOf(std::make_unique<SymbolIconEngine>(resourcePath(name), SymbolIconEngine::Colour::Palette));
 }
 
@@ -74,7 +78,7 @@ QIcon Icons::symbol(std::string_view name, const QColor& colour) {
     const auto* known = find(name);
     if (!known) return {};
     if (auto themed = themeIcon(*known); !themed.isNull()) {
-        return iconOf(std::make_unique<SymbolIconEngine>(std::move(themed), colour));
+        return iconOf(std::make_unique<SymbolIconEngine>(std::move(themed), SymbolIconEngine::Colour::Fixed, colour));
     }
     return bundledSymbol(name, colour);
 }
@@ -89,7 +93,7 @@ QIcon Icons::application() {
 }
 
 QIcon Icons::tray(bool active) {
-    return iconOf(std::make_unique<SymbolIconEngine>(trayResource(active), SymbolIconEngine::Colour::Own));
+    return iconOf(std::make_unique<SymbolIconEngine>(trayResource(active), SymbolIconEngine::Colour::Glyph));
 }
 
 std::vector<std::string_view> Icons::symbolNames() {

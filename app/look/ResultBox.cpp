@@ -45,8 +45,7 @@ ResultBox::ResultBox() : Card(boxStyle()) {
 void ResultBox::showMessage(const Message& message) {
     message_ = message;
     const QColor colour = message.success ? QColor(52, 199, 89) : QColor(255, 149, 0);
-    icon_.setPixmap(Icons::bundledSymbol(message.success ? "check-circle-filled" : "alert-circle-filled", colour)
-                        .pixmap(symbolSize, symbolSize));
+    icon_.setSymbol(message.success ? "check-circle-filled" : "alert-circle-filled", symbolSize, colour);
     title_.setText(message.title);
     detail_.setText(message.detail);
     setAccessibleName(message.title);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/look/Card.hpp"
+#include "app/look/SymbolLabel.hpp"
 
 #include <QLabel>
 #include <QString>
@@ -28,7 +29,7 @@ public:
 
 private:
     Message message_;
-    QLabel icon_;
+    SymbolLabel icon_;
     QVBoxLayout text_;
     QLabel title_;
     QLabel detail_;

@@ -29,25 +29,27 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool enabled = isEnabled();
-        QColor ink = palette().color(QPalette::WindowText);
+        QColor ink = palette().color(QPalette::Active, QPalette::WindowText);
+        // Held (while a stream runs), the choice stays readable: a neutral chip under the chosen
+        // label, the others in a softer text colour, never pale on pale.
         if (isChecked()) {
-            QColor fill = palette().color(QPalette::Highlight);
-            if (!enabled) fill.setAlphaF(0.45f);
+            QColor fill = palette().color(QPalette::Active, enabled ? QPalette::Highlight : QPalette::WindowText);
+            if (!enabled) fill.setAlphaF(0.16f);
             QPainterPath shape;
             shape.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, radius - 1.5);
             painter.fillPath(shape, fill);
-            ink = palette().color(QPalette::HighlightedText);
-        } else if (isDown() || underMouse()) {
+            if (enabled) ink = palette().color(QPalette::HighlightedText);
+        } else if (enabled && (isDown() || underMouse())) {
             QColor hover = palette().color(QPalette::WindowText);
             hover.setAlphaF(isDown() ? 0.12f : 0.06f);
             QPainterPath shape;
             shape.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, radius - 1.5);
             painter.fillPath(shape, hover);
         }
-        if (!enabled) ink.setAlphaF(ink.alphaF() * 0.45f);
+        if (!enabled) ink.setAlphaF(isChecked() ? 0.85f : 0.6f);
         painter.setPen(ink);
-        painter.drawText(rect(), Qt::AlignCenter, text());
-        if (hasFocus()) {
+        painter.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width() - 8));
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             QColor focus = palette().color(QPalette::Highlight);
             painter.setPen(QPen(focus, 1));
             painter.setBrush(Qt::NoBrush);

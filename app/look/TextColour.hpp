@@ -17,9 +17,10 @@ inline void setTextColour(QWidget& widget, const QColor& colour) {
     widget.setPalette(palette);
 }
 
-// The secondary text colour of the views.
+// Gives a label (or a line) the secondary text colour of the views, the palette's placeholder
+// colour, which follows every change of the palette.
 inline void setSecondaryText(QWidget& widget) {
-    setTextColour(widget, Typography::secondary(widget.palette()));
+    widget.setForegroundRole(QPalette::PlaceholderText);
 }
 
 inline QColor whiteAt(double opacity) {

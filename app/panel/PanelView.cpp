@@ -3,6 +3,7 @@
 #include "app/look/Accent.hpp"
 #include "app/look/AccessibleMarks.hpp"
 #include "app/look/Icons.hpp"
+#include "app/look/TextColour.hpp"
 #include "app/look/Typography.hpp"
 
 #include <QEvent>
@@ -17,12 +18,6 @@ namespace kelmora {
 namespace {
 
 constexpr std::array bufferChoices{50, 100, 200, 400};
-
-void setTextColour(QWidget& widget, const QColor& colour) {
-    auto palette = widget.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget.setPalette(palette);
-}
 
 }  // namespace
 
@@ -138,7 +133,7 @@ void PanelView::buildHeader() {
 void PanelView::buildOutputCard() {
     output_.content().setSpacing(8);
     speakerRow_.setSpacing(8);
-    speakerIcon_.setPixmap(Icons::symbol("speaker", accentColor()).pixmap(QSize(17, 17), devicePixelRatioF()));
+    speakerIcon_.setSymbol("speaker", 17, accentColor());
     speakerIcon_.setFixedSize(29, 29);
     speakerIcon_.setAlignment(Qt::AlignCenter);
     AccessibleMarks::markDecoration(speakerIcon_);
@@ -149,7 +144,7 @@ void PanelView::buildOutputCard() {
     roomName_.setTextFormat(Qt::PlainText);
     targetText_.setFont(Typography::monospacedCaption());
     targetText_.setTextFormat(Qt::PlainText);
-    setTextColour(targetText_, Typography::secondary(palette()));
+    setSecondaryText(targetText_);
     speakerText_.addWidget(&roomName_);
     speakerText_.addWidget(&targetText_);
     speakerRow_.addLayout(&speakerText_, 1);
@@ -203,16 +198,16 @@ void PanelView::buildSettingsFields() {
     fieldsColumn_.addLayout(&bufferRow_);
 
     openSetupButton_.setText("Einrichtungsassistent öffnen");
-    openSetupButton_.setFlat(true);
+    openSetupButton_.setAccessibleName(openSetupButton_.text());
     openSetupButton_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&openSetupButton_, &QPushButton::clicked, this, [this] {
+    connect(&openSetupButton_, &QAbstractButton::clicked, this, [this] {
         if (actions_.openSetup) actions_.openSetup(false);
     });
     fieldsColumn_.addWidget(&openSetupButton_);
 
     divider_.setFrameShape(QFrame::HLine);
     divider_.setFrameShadow(QFrame::Plain);
-    setTextColour(divider_, Typography::secondary(palette()));
+    setSecondaryText(divider_);
     fieldsColumn_.addWidget(&divider_);
 
     fields_.setHorizontalSpacing(12);
@@ -222,7 +217,7 @@ void PanelView::buildSettingsFields() {
     for (int row = 0; row < 3; ++row) {
         auto& [label, text] = labelTexts.at(static_cast<std::size_t>(row));
         label->setText(text);
-        setTextColour(*label, Typography::secondary(palette()));
+        setSecondaryText(*label);
         fields_.addWidget(label, row, 0);
     }
     bindField(targetField_, Settings::targetKey, "IPv4-Adresse", "Sonos-IP");
@@ -253,7 +248,7 @@ void PanelView::bindField(QLineEdit& field, const char* key, const QString& plac
 void PanelView::buildFooter() {
     footer_.setContentsMargins(14, 0, 14, 14);
     footer_.setSpacing(12);
-    quit_.setIcon(Icons::symbol("power", palette().color(QPalette::WindowText)));
+    quit_.setIcon(Icons::symbol("power"));
     quit_.setIconSize(QSize(14, 14));
     quit_.setFixedSize(22, 28);
     quit_.setAutoRaise(true);
@@ -329,7 +324,7 @@ void PanelView::refreshFields(const QString& key) {
     }
 }
 
-void PanelView::statusChanged(const QString& status) {
+void PanelView::statusChanged(const BridgeStatus& status) {
     if (DiagnosticsBody::opensByItself(status, DiagnosticsBody::Variant::panel)) diagnostics_.setExpanded(true);
 }
 

@@ -7,7 +7,9 @@
 #include "app/controls/VolumeRow.hpp"
 #include "app/look/Card.hpp"
 #include "app/look/DisclosureSection.hpp"
+#include "app/look/FlatButton.hpp"
 #include "app/look/SegmentedPicker.hpp"
+#include "app/look/SymbolLabel.hpp"
 #include "app/state/BridgeModel.hpp"
 #include "app/state/Settings.hpp"
 #include "app/state/SpeakerLibrary.hpp"
@@ -83,7 +85,7 @@ private:
     void refresh();
     void refreshMenu();
     void refreshFields(const QString& key);
-    void statusChanged(const QString& status);
+    void statusChanged(const BridgeStatus& status);
     // The height the middle part's content asks for at the panel's width.
     int middleContentHeight() const;
     void fitMiddle();
@@ -108,7 +110,7 @@ private:
 
     Card output_;
     QHBoxLayout speakerRow_;
-    QLabel speakerIcon_;
+    SymbolLabel speakerIcon_;
     QVBoxLayout speakerText_;
     QLabel roomName_;
     QLabel targetText_;
@@ -130,7 +132,7 @@ private:
     QHBoxLayout bufferRow_;
     QLabel bufferLabel_;
     SegmentedPicker buffer_;
-    QPushButton openSetupButton_;
+    FlatButton openSetupButton_{{}, FlatButton::Kind::link};
     QFrame divider_;
     QGridLayout fields_;
     QLabel targetLabel_;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPainter>
 
 namespace kelmora {
 
@@ -29,10 +30,22 @@ PanelWindow::PanelWindow(Presentation presentation, BridgeModel& model, SpeakerL
       view_(model, library, settings, std::move(actions)) {
     setWindowTitle("Kelmora");
     setAccessibleName("Kelmora");
-    layout_.setContentsMargins(0, 0, 0, 0);
+    // Without the window manager's frame, a line of our own parts the panel from what lies behind.
+    const int edge = presentation_ == Presentation::window ? 0 : 1;
+    layout_.setContentsMargins(edge, edge, edge, edge);
     layout_.setSizeConstraint(QLayout::SetFixedSize);
     layout_.addWidget(&view_);
     setLayout(&layout_);
+}
+
+void PanelWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (presentation_ == Presentation::window) return;
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.35f);
+    QPainter painter(this);
+    painter.setPen(QPen(edge, 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void PanelWindow::keyPressEvent(QKeyEvent* event) {

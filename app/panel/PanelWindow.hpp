@@ -12,7 +12,8 @@ namespace kelmora {
 // The top-level window that shows the panel, in one of three ways: a frameless popup beside the
 // tray (closed by a click elsewhere or Escape), a frameless window that the compositor places
 // (Wayland: closed by Escape or when it loses the focus), or, without a tray, an ordinary
-// window whose closing asks to quit. The window's size follows the panel's. Main thread only.
+// window whose closing asks to quit. The window's size follows the panel's; a frameless one has
+// a thin line round its edge. Main thread only.
 class PanelWindow : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,7 @@ signals:
     void closeRequested();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;

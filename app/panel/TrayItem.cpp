@@ -25,12 +25,18 @@ bool onWayland() {
 TrayItem::TrayItem(AppLifecycle& lifecycle)
     : lifecycle_(lifecycle),
       hasTray_(QSystemTrayIcon::isSystemTrayAvailable()),
-      iconState_(lifecycle.model(), icon_),
+      iconState_(lifecycle.model(), lifecycle.settings(), icon_),
+      menu_(lifecycle),
       panel_(presentation(hasTray_), lifecycle.model(), lifecycle.library(), lifecycle.settings(),
              PanelView::Actions{[&lifecycle](bool outputFirst) { lifecycle.openSetup(outputFirst); },
                                 [&lifecycle] { lifecycle.openDashboard(); }, [&lifecycle] { lifecycle.quit(); }}) {
+    icon_.setContextMenu(&menu_.menu());
     connect(&icon_, &QSystemTrayIcon::activated, this, &TrayItem::activated);
     connect(&panel_, &PanelWindow::closeRequested, this, [this] { lifecycle_.quit(); });
+    // Without a tray the panel window is what remains: it comes forward as another one closes.
+    connect(&lifecycle_, &AppLifecycle::windowClosed, this, [this] {
+        if (!hasTray_ && panel_.isVisible()) showPanel();
+    });
 }
 
 PanelWindow::Presentation TrayItem::presentation(bool hasTray) {
@@ -48,7 +54,7 @@ void TrayItem::show() {
 
 void TrayItem::activated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
-        reason == QSystemTrayIcon::MiddleClick || reason == QSystemTrayIcon::Context) {
+        reason == QSystemTrayIcon::MiddleClick) {
         togglePanel();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/panel/PanelWindow.hpp"
 #include "app/panel/TrayIconState.hpp"
+#include "app/panel/TrayMenu.hpp"
 #include "app/shell/AppLifecycle.hpp"
 
 #include <QObject>
@@ -13,8 +14,10 @@
 namespace kelmora {
 
 // The application's permanent presence. Where the desktop has a tray: an item there whose click
-// opens the panel beside it (a second click, or one elsewhere, closes it). Where it has none,
-// the panel is an ordinary window, shown from the start, and closing it quits. Main thread only.
+// opens the panel beside it (a second click, or one elsewhere, closes it) and whose right click
+// opens its menu. Where it has none, the panel is an ordinary window, shown from the start and
+// brought to the front whenever another window of the application closes, and closing it quits.
+// Main thread only.
 class TrayItem : public QObject {
     Q_OBJECT
 
@@ -31,6 +34,7 @@ public:
 
     QSystemTrayIcon& icon() { return icon_; }
     const TrayIconState& iconState() const { return iconState_; }
+    QMenu& menu() { return menu_.menu(); }
     PanelWindow& panel() { return panel_; }
 
     // Where a panel of `size` goes: beside `anchor` (the tray item's area, when known) or else at
@@ -50,6 +54,7 @@ private:
     bool hasTray_;
     QSystemTrayIcon icon_;
     TrayIconState iconState_;
+    TrayMenu menu_;
     PanelWindow panel_;
 };
 

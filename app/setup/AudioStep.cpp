@@ -3,6 +3,7 @@
 #include "app/look/Icons.hpp"
 #include "app/look/TextColour.hpp"
 #include "app/look/Typography.hpp"
+#include "app/state/EngineText.hpp"
 #include "app/state/FormatChoices.hpp"
 
 namespace kelmora {
@@ -16,12 +17,14 @@ AudioStep::AudioStep(BridgeModel& model, AudioFormat format)
       test_("Testton starten"),
       checking_("Audio wird geprüft …"),
       formatTitle_("Streamformat"),
-      picker_("Streamformat") {
+      picker_("Streamformat"),
+      startAtLogin_(StartAtLoginSwitch::Mode::onApply) {
     test_.setObjectName("testButton");
     checking_.setObjectName("checking");
     result_.setObjectName("result");
     picker_.setObjectName("formatPicker");
     description_.setObjectName("formatDescription");
+    startAtLogin_.setObjectName("startAtLogin");
     test_.setIcon(Icons::symbol("play-circle"));
     testRow_.setContentsMargins(0, 0, 0, 0);
     testRow_.setSpacing(12);
@@ -33,6 +36,8 @@ AudioStep::AudioStep(BridgeModel& model, AudioFormat format)
     divider_.setFrameShadow(QFrame::Sunken);
     formatTitle_.setFont(Typography::headline());
     picker_.setSegments(FormatChoices::labels());
+    loginDivider_.setFrameShape(QFrame::HLine);
+    loginDivider_.setFrameShadow(QFrame::Sunken);
     description_.setWordWrap(true);
     setSecondaryText(description_);
 
@@ -45,6 +50,8 @@ AudioStep::AudioStep(BridgeModel& model, AudioFormat format)
     column_.addWidget(&formatTitle_);
     column_.addWidget(&picker_);
     column_.addWidget(&description_);
+    column_.addWidget(&loginDivider_);
+    column_.addWidget(&startAtLogin_);
     setLayout(&column_);
 
     connect(&test_, &QPushButton::clicked, this, &AudioStep::test);
@@ -83,7 +90,7 @@ void AudioStep::tested(const Bridge::SystemAudioResult& outcome) {
                              "Spiele Ton auf deinem PC ab und prüfe, ob er auf der Standardausgabe läuft.", false});
     } else {
         result_.showMessage(
-            {"Audioaufnahme konnte nicht gestartet werden", QString::fromStdString(*outcome.failure), false});
+            {"Audioaufnahme konnte nicht gestartet werden", EngineText::failure(*outcome.failure), false});
     }
     refresh();
     emit changed();

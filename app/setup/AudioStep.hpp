@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/StartAtLoginSwitch.hpp"
 #include "app/look/CheckingRow.hpp"
 #include "app/look/ResultBox.hpp"
 #include "app/look/SegmentedPicker.hpp"
@@ -21,7 +22,7 @@
 namespace kelmora {
 
 // The assistant's audio step: the self-test of the system-audio capture and the choice of the
-// stream format, which stays here until the assistant is finished. Main thread only.
+// stream format and whether to start at login, which stay here until the assistant is finished. Main thread only.
 class AudioStep final : public QWidget {
     Q_OBJECT
 
@@ -37,9 +38,11 @@ public:
 
     // Gives the test button the keyboard focus.
     void focusTest() { test_.setFocus(); }
+    // Writes or removes the autostart entry as chosen here, if a choice was made.
+    void storeStartAtLogin() { startAtLogin_.apply(); }
 
-    // Its parts: "testButton", "checking", "result" (shown while there is one), "formatPicker"
-    // and "formatDescription".
+    // Its parts: "testButton", "checking", "result" (shown while there is one), "formatPicker",
+    // "formatDescription" and "startAtLogin".
 
 signals:
     // The running test, its result or the format changed.
@@ -63,6 +66,8 @@ private:
     QLabel formatTitle_;
     SegmentedPicker picker_;
     QLabel description_;
+    QFrame loginDivider_;
+    StartAtLoginSwitch startAtLogin_;
     std::optional<Job> operation_;
 };
 

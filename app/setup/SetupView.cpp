@@ -126,6 +126,7 @@ void SetupView::finish() {
     settings_.setTarget(speaker_.trimmedTarget());
     settings_.setAudioFormat(audio_.format());
     settings_.setCompletedSetup(true);
+    audio_.storeStartAtLogin();
     leave();
 }
 

@@ -25,10 +25,11 @@
 namespace kelmora {
 
 // The setup assistant, the content of the setup window: a greeting, the speaker's address with
-// a check, the self-test of the system audio and the stream format. It works on copies: only
-// "Fertig" stores the trimmed address, the format and that setup was completed, and then
-// closes; every other way out stores nothing. Closing the window ends a running check or test
-// without a result. Return triggers the main button; Escape, on the first step, the way out.
+// a check, the self-test of the system audio, the stream format and the start at login. It works
+// on copies: only "Fertig" stores the trimmed address, the format, the start at login and that
+// setup was completed, and then closes; every other way out stores nothing. Closing the window
+// ends a running check or test without a result. Return triggers the main button; Escape, on the
+// first step, the way out.
 //
 // Main thread only.
 class SetupView final : public QWidget {

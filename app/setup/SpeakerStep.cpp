@@ -2,6 +2,7 @@
 
 #include "app/look/Accent.hpp"
 #include "app/look/TextColour.hpp"
+#include "app/state/EngineText.hpp"
 #include "protocol/TextTrim.hpp"
 
 #include <QDesktopServices>
@@ -18,7 +19,7 @@ SpeakerStep::SpeakerStep(BridgeModel& model, Settings& settings)
       introduction_("Wo soll der Ton laufen?",
                     "Gib die lokale IPv4-Adresse eines Sonos-Lautsprechers ein. Bei einem Stereopaar genügt eine der "
                     "beiden Adressen."),
-      link_("Sonos-IP-Adresse finden"),
+      link_("Sonos-IP-Adresse finden", FlatButton::Kind::link),
       check_("Verbindung prüfen"),
       checking_("Sonos wird abgefragt …"),
       network_(model) {
@@ -28,13 +29,6 @@ SpeakerStep::SpeakerStep(BridgeModel& model, Settings& settings)
     checking_.setObjectName("checking");
     result_.setObjectName("result");
     network_.setObjectName("networkList");
-    link_.setFlat(true);
-    link_.setCursor(Qt::PointingHandCursor);
-    link_.setStyleSheet("QPushButton { border: none; padding: 0; text-align: left; }");
-    QFont linkFont = link_.font();
-    linkFont.setUnderline(true);
-    link_.setFont(linkFont);
-    setTextColour(link_, accentColor());
     link_.setToolTip(addressHelp().toString());
     link_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
@@ -92,8 +86,8 @@ void SpeakerStep::check() {
                     QString::fromStdString(found.localAddress),
                 true});
     };
-    auto failed = [this](const std::string& description) {
-        finish({"Sonos konnte nicht erreicht werden", QString::fromStdString(description), false});
+    auto failed = [this](const Failure& failure) {
+        finish({"Sonos konnte nicht erreicht werden", EngineText::failure(failure), false});
     };
     operation_ = model_.checkConnection(*this, trimmedTarget(), settings_.trimmedSource(), reached, failed);
     refresh();

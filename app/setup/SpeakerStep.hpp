@@ -2,6 +2,7 @@
 
 #include "app/controls/NetworkSpeakerList.hpp"
 #include "app/look/CheckingRow.hpp"
+#include "app/look/FlatButton.hpp"
 #include "app/look/ResultBox.hpp"
 #include "app/setup/StepIntroduction.hpp"
 #include "app/state/BridgeModel.hpp"
@@ -62,7 +63,7 @@ private:
     Settings& settings_;
     QVBoxLayout column_;
     StepIntroduction introduction_;
-    QPushButton link_;
+    FlatButton link_;
     QHBoxLayout fieldRow_;
     QLineEdit field_;
     QPushButton check_;

@@ -21,10 +21,11 @@ AppLifecycle::AppLifecycle(MainExecutor& executor, Bridge::Environment environme
 // The windows go first (members in reverse order), so no view outlives what it shows.
 AppLifecycle::~AppLifecycle() = default;
 
-void AppLifecycle::start() {
+void AppLifecycle::start(bool openWindow) {
     // The controller does all its sound-server work on one queue, in order: what a crashed run
     // left there is repaired before any capture or test sound, while the window opens at once.
     model_.repairAudioRouting();
+    if (!openWindow) return;
     if (settings_.completedSetup()) {
         openDashboard();
     } else {
@@ -61,7 +62,7 @@ void AppLifecycle::openDashboard() {
         dashboard_->bringToFront();
         return;
     }
-    auto window = std::make_unique<HostWindow>("Kelmora");
+    auto window = std::make_unique<HostWindow>("Kelmora – Übersicht");
     window->resize(dashboardWidth, dashboardHeight);
     window->setMinimumSize(dashboardMinimumWidth, dashboardMinimumHeight);
     window->setContent(dashboardFactory_ ? dashboardFactory_(views()) : std::make_unique<QWidget>());

@@ -59,9 +59,9 @@ public:
     void setExit(std::function<void()> exit) { exit_ = std::move(exit); }
 
     // Starts the repair of the audio routing a crashed run left behind, ahead of any other
-    // sound-server work, and opens the dashboard when setup has been completed, else the setup
-    // assistant on its welcome step.
-    void start();
+    // sound-server work, and, with `openWindow`, opens the dashboard when setup has been
+    // completed, else the setup assistant on its welcome step.
+    void start(bool openWindow = true);
     // The application was launched again: with the setup window open nothing happens, else the
     // dashboard opens or comes to the front.
     void reopen();

@@ -1,32 +1,58 @@
 #pragma once
 
-#include <QLocalServer>
+#include "platform/FileDescriptor.hpp"
+#include "platform/UnixListener.hpp"
+
+#include <QByteArray>
+#include <QFileSystemWatcher>
 #include <QLocalSocket>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelmora {
 
 // One running application per user. start() looks for a running instance at the user's socket:
-// when one answers, this process asks it to reopen and reports handedOver(); otherwise it takes
-// the socket over (also from a crashed run) and reports primary(), and from then on every later
-// launch arrives as reopenRequested(). Nothing waits: everything happens in the event loop.
+// when one of the same user answers, this process asks it to reopen and reports handedOver();
+// when nobody listens there (a crashed run, or no socket yet) or the socket is another user's,
+// it takes the socket over and reports primary(), and from then on every later launch arrives
+// as reopenRequested(). A socket that is there but does not take the request in time (a busy
+// instance) is left alone: this process then runs without one. Nothing waits: everything
+// happens in the event loop.
+//
+// The socket lies in the user's private directory (PrivateRuntimeDirectory); without one the
+// application runs without it. Each side checks that the other is the same user (SO_PEERCRED).
+// The server keeps at most `maximumConnections` connections at once, the rest wait in the
+// kernel's queue; a connection that has not sent its line within `requestTime` is closed; when
+// the process runs out of descriptors it pauses accepting for a moment instead of giving up; a
+// socket file that was removed is made anew.
+//
 // Main thread only.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // The socket in the user's runtime directory.
-    static QString defaultSocketPath();
+    static constexpr std::size_t maximumConnections = 4;
+    static constexpr std::chrono::milliseconds requestTime{2000};
 
-    explicit SingleInstance(QString socketPath = defaultSocketPath());
+    // The socket in the user's private directory; empty without one.
+    static QString defaultSocketPath(uid_t user = ::getuid());
+
+    // `user`: whose instance this is (whom the peers must be).
+    explicit SingleInstance(QString socketPath = defaultSocketPath(), uid_t user = ::getuid());
     ~SingleInstance() override;
 
     void start();
-    bool isPrimary() const { return server_.isListening(); }
+    bool isPrimary() const { return listener_.has_value(); }
     const QString& socketPath() const { return socketPath_; }
 
 signals:
@@ -35,16 +61,35 @@ signals:
     void reopenRequested();
 
 private:
+    // One accepted connection, until its line came, it ended or its time ran out.
+    struct Client {
+        explicit Client(FileDescriptor accepted);
+        FileDescriptor connection;
+        QSocketNotifier readable;
+        QTimer deadline;
+        QByteArray received;
+    };
+    enum class Phase { idle, probing, handingOver, decided };
+
+    void probeConnected();
+    void probeFailed(QLocalSocket::LocalSocketError error);
     void becomePrimary();
-    void accept();
-    void readRequest(QLocalSocket* client);
-    void drop(QLocalSocket* client);
+    void listen();
+    void acceptWaiting();
+    void read(Client* client);
+    void drop(Client* client);
+    void directoryChanged();
 
     QString socketPath_;
+    uid_t user_;
+    Phase phase_ = Phase::idle;
     QLocalSocket probe_;
-    QLocalServer server_;
-    bool decided_ = false;
-    std::vector<std::unique_ptr<QLocalSocket>> clients_;
+    std::optional<UnixListener> listener_;
+    std::unique_ptr<QSocketNotifier> acceptable_;
+    QTimer acceptRetry_;
+    bool acceptFailing_ = false;  // said once until an accept succeeds
+    QFileSystemWatcher directory_;
+    std::vector<std::unique_ptr<Client>> clients_;
 };
 
 }  // namespace kelmora

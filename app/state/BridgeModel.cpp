@@ -54,12 +54,12 @@ void BridgeModel::shutdown(QObject& context, std::function<void()> done) {
     auto finished = [done = std::move(done)] {
         if (done) done();
     };
-    run<void>(context, bridge_->shutdown(), finished, [finished](const std::string&) { finished(); });
+    run<void>(context, bridge_->shutdown(), finished, [finished](const Failure&) { finished(); });
 }
 
 Job BridgeModel::testSystemAudio(QObject& context, std::function<void(Bridge::SystemAudioResult)> done) {
-    auto failed = [done](const std::string& description) {
-        if (done) done(Bridge::SystemAudioResult{std::nullopt, description});
+    auto failed = [done](const Failure& failure) {
+        if (done) done(Bridge::SystemAudioResult{std::nullopt, failure});
     };
     return run<Bridge::SystemAudioResult>(context, bridge_->testSystemAudio(), std::move(done), std::move(failed));
 }
@@ -101,8 +101,7 @@ void BridgeModel::bridgeChanged() {
     if (bridge_->status() != shownStatus_) {
         shownStatus_ = bridge_->status();
         QMetaObject::invokeMethod(
-            this, [this, status = QString::fromStdString(shownStatus_)] { emit statusChanged(status); },
-            Qt::QueuedConnection);
+            this, [this, status = shownStatus_] { emit statusChanged(status); }, Qt::QueuedConnection);
     }
     if (changePending_) return;
     changePending_ = true;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "protocol/Failure.hpp"
 #include "protocol/SonosRoom.hpp"
 #include "runtime/Job.hpp"
 #include "runtime/MainExecutor.hpp"
 #include "runtime/Task.hpp"
 #include "session/Bridge.hpp"
-#include "session/ErrorDescription.hpp"
 #include "session/SpeakerSearch.hpp"
 
 #include <QObject>
@@ -37,8 +37,8 @@ struct ValueCallbackOf<void> {
 // Called with the value of a finished task (nothing for Task<void>).
 template <class T>
 using ValueCallback = typename detail::ValueCallbackOf<T>::type;
-// Called with the text the user sees for a failure.
-using FailureCallback = std::function<void(const std::string& description)>;
+// Called with the failure of a task.
+using FailureCallback = std::function<void(const Failure& failure)>;
 
 // The views' side of the session controller: they read its fields through bridge(), redraw on
 // changed(), and start every operation here. Each operation runs as a job on the main executor
@@ -100,17 +100,17 @@ public:
     // holder lets it go.
     std::shared_ptr<SpeakerSearch> searchSpeakers();
 
-    // Runs `task` as a job and calls back on the main thread with its value or the description
-    // of its failure, unless the job was cancelled or `context` was destroyed meanwhile. The
-    // returned job may be cancelled by the caller (a window that closes cancels its check).
+    // Runs `task` as a job and calls back on the main thread with its value or its failure, unless the job was
+    // cancelled or `context` was destroyed meanwhile. The returned job may be cancelled by the caller (a window that
+    // closes cancels its check).
     template <class T>
     Job run(QObject& context, Task<T> task, ValueCallback<T> onValue, FailureCallback onFailure = {});
 
 signals:
     // Once per turn of the event loop in which any field of the controller changed.
     void changed();
-    // For every change of the status text, in order, after the change.
-    void statusChanged(const QString& status);
+    // For every change of the status, in order, after the change.
+    void statusChanged(const kelmora::BridgeStatus& status);
 
 private:
     template <class T>
@@ -123,7 +123,7 @@ private:
     MainExecutor& executor_;
     std::shared_ptr<Bridge> bridge_;
     Observers::Token token_;
-    std::string shownStatus_;
+    BridgeStatus shownStatus_;
     bool changePending_ = false;
     Job volumeRead_;
 };
@@ -153,7 +153,7 @@ Task<void> BridgeModel::deliver(std::shared_ptr<Bridge> keep, Task<T> task, QPoi
     keep.reset();
     if (job->cancelled || context.isNull()) co_return;
     if (failure) {
-        if (onFailure) onFailure(errorDescription(failure));
+        if (onFailure) onFailure(Failure::of(failure));
     } else if (onValue) {
         if constexpr (std::is_void_v<T>) {
             onValue();
@@ -164,3 +164,5 @@ Task<void> BridgeModel::deliver(std::shared_ptr<Bridge> keep, Task<T> task, QPoi
 }
 
 }  // namespace kelmora
+
+Q_DECLARE_METATYPE(kelmora::BridgeStatus)

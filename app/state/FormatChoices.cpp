@@ -1,5 +1,7 @@
 #include "app/state/FormatChoices.hpp"
 
+#include "app/state/EngineText.hpp"
+
 #include <algorithm>
 #include <iterator>
 
@@ -7,7 +9,7 @@ namespace kelmora {
 
 std::vector<FormatChoice> FormatChoices::all() {
     auto choice = [](AudioFormat format, const char* hint, const char* explanation) {
-        return FormatChoice{format, QString::fromStdString(format.label()), QString(hint), QString(explanation)};
+        return FormatChoice{format, EngineText::formatLabel(format), QString(hint), QString(explanation)};
     };
     return {
         choice(AudioFormat::wav, "PCM · 16 Bit · geringe Verzögerung", "Unkomprimierter Ton mit geringer Verzögerung."),

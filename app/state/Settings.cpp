@@ -77,10 +77,49 @@ void Settings::setCompletedSetup(bool completed) {
     write(completedSetupKey, completed);
 }
 
+bool Settings::mediaControls() const {
+    return flag(mediaControlsKey, true);
+}
+
+bool Settings::notifications() const {
+    return flag(notificationsKey, true);
+}
+
+namespace {
+
+// The bytes of a byte array that QSettings left as text: a character up to U+00FF is the byte
+// it stands for (as QSettings reads an escape or a Latin-1 letter), any other character was
+// typed as it is and gives its UTF-8.
+QByteArray byteArrayText(QStringView text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const auto unit = text[at].unicode();
+        if (unit <= 0xFF) {
+            bytes.append(static_cast<char>(unit));
+            continue;
+        }
+        const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        bytes.append(text.sliced(at, pair ? 2 : 1).toUtf8());
+        if (pair) ++at;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// QSettings gives a byte array cut short before its closing parenthesis as text that still
+// begins with "@ByteArray(", and one with commas outside quotes as a list of texts.
 std::optional<QByteArray> Settings::savedSpeakers() const {
     const auto stored = store_->value(savedSpeakersKey);
     if (!stored.isValid()) return std::nullopt;
-    return stored.toByteArray();
+    if (stored.typeId() == QMetaType::QByteArray) return stored.toByteArray();
+    const auto text = stored.typeId() == QMetaType::QString ? stored.toString() : stored.toStringList().join(',');
+    const QLatin1StringView mark("@ByteArray(");
+    if (!text.startsWith(mark)) return text.toUtf8();
+    auto inside = QStringView(text).sliced(mark.size());
+    if (inside.endsWith(u')')) inside.chop(1);
+    return byteArrayText(inside);
 }
 
 void Settings::setSavedSpeakers(const QByteArray& bytes) {

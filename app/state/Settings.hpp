@@ -32,6 +32,8 @@ public:
     static constexpr const char* muteLocalKey = "muteLocal";
     static constexpr const char* completedSetupKey = "completedSetup";
     static constexpr const char* savedSpeakersKey = "savedSpeakers";
+    static constexpr const char* mediaControlsKey = "mediaControls";
+    static constexpr const char* notificationsKey = "notifications";
 
     static constexpr const char* defaultPort = "8765";
     static constexpr int defaultBuffer = 100;
@@ -69,9 +71,20 @@ public:
     bool completedSetup() const;
     void setCompletedSetup(bool completed);
 
-    // The saved-speaker list's bytes; none while the key is absent.
+    // Whether the desktop's media controls may play the stream; default true. No view writes it:
+    // the user turns them off in the file.
+    bool mediaControls() const;
+    // Whether a stream that ends by itself while no window shows it is told in a desktop
+    // notification; default true. No view writes it either.
+    bool notifications() const;
+
+    // The saved-speaker list's bytes; none while the key is absent. A value that the file holds
+    // as text (typed by hand) gives that text's bytes.
     std::optional<QByteArray> savedSpeakers() const;
     void setSavedSpeakers(const QByteArray& bytes);
+
+    // The file that holds the settings.
+    QString fileName() const { return store_->fileName(); }
 
     // What a stream is started with: target, source and port trimmed, the rest as stored.
     Bridge::StartRequest startRequest() const;

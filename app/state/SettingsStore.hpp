@@ -16,6 +16,8 @@ public:
     // An invalid QVariant when the key is absent.
     virtual QVariant value(const QString& key) const = 0;
     virtual void setValue(const QString& key, const QVariant& value) = 0;
+    // The file that holds the values; copies of values are kept beside it.
+    virtual QString fileName() const = 0;
 };
 
 }  // namespace kelmora

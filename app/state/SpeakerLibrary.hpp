@@ -1,11 +1,15 @@
 #pragma once
 
 #include "app/state/Settings.hpp"
+#include "app/state/SpeakerListFormat.hpp"
 #include "platform/Uuid.hpp"
 #include "protocol/SavedSpeaker.hpp"
 
+#include <QByteArray>
 #include <QObject>
+#include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -13,15 +17,25 @@
 namespace kelmora {
 
 // The saved speakers, in the order they were first saved, stored as a compact JSON array under
-// "savedSpeakers". The list is read once, at construction; an unreadable stored value gives an
-// empty list and stays as it is until the next change overwrites it. Every change writes the
-// whole list and then replaces it, emitting speakersChanged(). Failures are SonosError.
+// "savedSpeakers" (SpeakerListFormat). The list is read once, at construction: what can be read
+// is the list, each entry that cannot be read is skipped with a line in the log. A stored value
+// that was not read in full (or is beyond the bounds, and then not read at all) is kept in a file
+// beside the settings, at once; until that copy exists, no change is stored. Making the copy
+// gives a notice, once. Every change writes the whole list and then replaces it, emitting
+// speakersChanged(). Failures are SonosError.
 //
 // Main thread only.
 class SpeakerLibrary : public QObject {
     Q_OBJECT
 
 public:
+    // A stored list that was not read in full, and where it was kept.
+    struct Notice {
+        SpeakerListFormat::Reading::Outcome outcome;  // partial, unreadable or tooLarge
+        std::size_t skipped = 0;                      // entries that could not be read
+        QString copy;                                 // the file that holds the stored value
+    };
+
     explicit SpeakerLibrary(Settings& settings);
 
     const std::vector<SavedSpeaker>& speakers() const { return speakers_; }
@@ -37,16 +51,32 @@ public:
     // that address. Never fails: a target that cannot be saved is left out silently.
     void includeCurrentTarget();
 
+    // The notice, once; later calls give none.
+    std::optional<Notice> takeNotice();
+
 signals:
     // After the list was replaced.
     void speakersChanged();
+    // A notice is waiting.
+    void noticeReady();
 
 private:
-    static std::vector<SavedSpeaker> load(const Settings& settings);
-    void persist(std::vector<SavedSpeaker> list);
+    // A stored value not read in full, until it is kept.
+    struct Unkept {
+        QByteArray bytes;
+        SpeakerListFormat::Reading::Outcome outcome;
+        std::size_t skipped;
+    };
+
+    void load();
+    bool keepStoredValue();
+    void persist(std::vector<SavedSpeaker> list, std::vector<nlohmann::json> unknownFields);
 
     Settings& settings_;
     std::vector<SavedSpeaker> speakers_;
+    std::vector<nlohmann::json> unknownFields_;  // one for each speaker, as read
+    std::optional<Unkept> unkept_;
+    std::optional<Notice> notice_;
 };
 
 }  // namespace kelmora

@@ -81,7 +81,7 @@ private slots:
         QVERIFY(lifecycle_->dashboard());
         QCOMPARE(built_.dashboards, 1);
         const auto& window = *lifecycle_->dashboard();
-        QCOMPARE(window.windowTitle(), "Kelmora");
+        QCOMPARE(window.windowTitle(), "Kelmora – Übersicht");
         QCOMPARE(window.size(), QSize(970, 630));
         QCOMPARE(window.minimumSize(), QSize(720, 470));
         QVERIFY(window.isVisible());

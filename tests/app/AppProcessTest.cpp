@@ -1,9 +1,12 @@
 // The application as processes: a second launch hands over to the running one and ends, a
-// socket left by a killed run does not stop the next one, and SIGTERM during a stream ends it
-// on the speaker and puts the sound server's routing back, like the quit button.
-#include "tests/session/ListeningSpeaker.hpp"
+// socket left by a killed run does not stop the next one, a start at login opens no window but
+// the panel (there is no tray here), the media player appears on the session bus unless the
+// settings turn it off, and SIGTERM during a stream ends it on the speaker and puts
+// the sound server's routing back, like the quit button.
+#include "tests/app/PrivateSessionBus.hpp"
 #include "tests/capture/SoundServerTestSupport.hpp"
 #include "tests/session/FreePort.hpp"
+#include "tests/session/ListeningSpeaker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace kelmora;
 using namespace kelmora::test;
@@ -23,7 +27,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A home of its own for the application: configuration and runtime directory.
+// A home of its own for the application: configuration and runtime directory, and a session bus
+// address where none listens.
 class AppHome {
 public:
     AppHome() {
@@ -33,6 +38,7 @@ public:
         ::setenv("XDG_CONFIG_HOME", config().c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime() + "/no-bus").c_str(), 1);
     }
     std::string config() const { return directory_.path() + "/config"; }
     std::string runtime() const { return directory_.path() + "/runtime"; }
@@ -55,7 +61,35 @@ bool endedCleanly(Child& child) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The media players on the session bus, as playerctl lists them.
+std::string players() {
+    Child playerctl({"playerctl", "--list-all"}, true);
+    auto listed = playerctl.readOutput([](const std::string&) { return false; }, 10s);
+    playerctl.wait();
+    return listed;
+}
+
 }  // namespace
+
+TEST(AppProcess, TheMediaPlayerIsOnTheSessionBusUnlessTheSettingsTurnItOff) {
+    if (::system("command -v playerctl > /dev/null") != 0) GTEST_SKIP() << "playerctl is not installed";
+    AppHome home;
+    kelmora::testing::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.ready()) << bus.problem();
+    ::setenv("PULSE_SERVER", ("unix:" + home.runtime() + "/no-sound-server").c_str(), 1);
+    for (const bool on : {true, false}) {
+        home.writeSettings(on ? "completedSetup=true\n" : "completedSetup=true\nmediaControls=false\n");
+        Child app({KELMORA_APP_CHILD}, true);
+        ASSERT_TRUE(says(app, "launched"));
+        if (on) {
+            EXPECT_TRUE(eventually([] { return players() == "kelmora\n"; }, 10s)) << players();
+        } else {
+            EXPECT_EQ(players(), "");
+        }
+        app.kill(SIGTERM);
+        EXPECT_TRUE(endedCleanly(app));
+    }
+}
 
 TEST(AppProcess, ASecondLaunchHandsOverToTheRunningOneAndEnds) {
     AppHome home;
@@ -80,6 +114,31 @@ TEST(AppProcess, ASecondLaunchHandsOverToTheRunningOneAndEnds) {
     EXPECT_TRUE(says(next, "launched"));
     next.kill(SIGINT);
     EXPECT_TRUE(endedCleanly(next));
+}
+
+TEST(AppProcess, AStartAtLoginOpensNoWindowButThePanel) {
+    AppHome home;
+    ::setenv("PULSE_SERVER", ("unix:" + home.runtime() + "/no-sound-server").c_str(), 1);
+    struct Start {
+        bool completedSetup;
+        bool atLogin;
+        std::string windows;
+    };
+    const Start starts[] = {
+        {true, false, "kelmora::HostWindow Kelmora – Übersicht, kelmora::PanelWindow Kelmora"},
+        {false, false, "kelmora::HostWindow Kelmora – Einrichtung, kelmora::PanelWindow Kelmora"},
+        {true, true, "kelmora::PanelWindow Kelmora"},
+        {false, true, "kelmora::PanelWindow Kelmora"},
+    };
+    for (const auto& start : starts) {
+        home.writeSettings(start.completedSetup ? "completedSetup=true\n" : "");
+        std::vector<std::string> argv{KELMORA_APP_CHILD};
+        if (start.atLogin) argv.push_back("--autostart");
+        Child app(argv, true);
+        EXPECT_TRUE(says(app, "windows: " + start.windows)) << start.windows;
+        app.kill(SIGTERM);
+        EXPECT_TRUE(endedCleanly(app));
+    }
 }
 
 class AppTermination : public SoundServerTest {};

@@ -3,6 +3,7 @@
 // event loop, and a volume read superseding the previous one.
 #include "app/shell/QtMainExecutor.hpp"
 #include "app/state/BridgeModel.hpp"
+#include "app/state/EngineText.hpp"
 #include "protocol/SonosError.hpp"
 #include "runtime/Sleep.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
@@ -26,13 +27,13 @@ Task<int> valueAfter(std::chrono::milliseconds delay, int value) {
 
 Task<int> failureAfter(std::chrono::milliseconds delay) {
     co_await sleepFor(delay);
-    throw SonosError("Sonos antwortet nicht.");
+    throw SonosError(ErrorKind::noCurrentSource);
 }
 
 // Everything a callback can report.
 struct Outcome {
     std::optional<int> value;
-    std::optional<std::string> failure;
+    std::optional<Failure> failure;
     bool called() const { return value || failure; }
 };
 
@@ -58,7 +59,7 @@ private slots:
         Outcome value, failure, cancelled, orphaned;
         auto report = [](Outcome& outcome) {
             return std::make_pair([&outcome](int v) { outcome.value = v; },
-                                  [&outcome](const std::string& text) { outcome.failure = text; });
+                                  [&outcome](const Failure& failure) { outcome.failure = failure; });
         };
         auto [v1, f1] = report(value);
         model_->run<int>(*this, valueAfter(10ms, 7), v1, f1);
@@ -75,7 +76,7 @@ private slots:
         QTRY_VERIFY(value.called() && failure.called() && orphan.isDone());
         QCOMPARE(value.value, 7);
         QVERIFY(!value.failure);
-        QCOMPARE(failure.failure, std::optional<std::string>("Sonos antwortet nicht."));
+        QVERIFY(failure.failure == Failure{.kind = ErrorKind::noCurrentSource});
         QVERIFY(!cancelled.called());
         QVERIFY(!orphaned.called());
     }
@@ -98,7 +99,7 @@ private slots:
         auto view = std::make_unique<QObject>();
         bool called = false;
         auto job = model_->checkConnection(
-            *view, other.address(), "", [&](auto) { called = true; }, [&](const std::string&) { called = true; });
+            *view, other.address(), "", [&](auto) { called = true; }, [&](const Failure&) { called = true; });
         view.reset();
         QTRY_VERIFY(job.isDone());
         QVERIFY(!called);
@@ -119,24 +120,24 @@ private slots:
         FakeSpeaker speaker;
         speaker.setTopology(soloTopology(speaker));
         const auto address = reachable ? speaker.address() : std::string("127.0.0.2");
-        std::optional<std::string> reported;
+        std::optional<QString> reported;
         model_->checkConnection(
             *this, address, override.toStdString(), [](auto) { QFAIL("reached"); },
-            [&](const std::string& text) { reported = text; });
+            [&](const Failure& failed) { reported = EngineText::failure(failed); });
         QTRY_VERIFY(reported);
-        QVERIFY2(qText(*reported).startsWith(failure), reported->c_str());
+        QVERIFY2(reported->startsWith(failure), qPrintable(*reported));
     }
 
     void viewsHearOfChangesOnTheNextTurnAndOfEveryStatusInOrder() {
         QSignalSpy changes(&*model_, &BridgeModel::changed);
         QSignalSpy statuses(&*model_, &BridgeModel::statusChanged);
         model_->start({"127.0.0.2", "", "80", 100, false, AudioFormat::wav});  // refused port
-        QCOMPARE(qText(model_->bridge().status()), "Start fehlgeschlagen");
+        QCOMPARE(EngineText::status(model_->bridge().status()), "Start fehlgeschlagen");
         QCOMPARE(changes.count(), 0);
         QCOMPARE(statuses.count(), 0);
         QTRY_COMPARE(statuses.count(), 2);
-        QCOMPARE(statuses.at(0).at(0).toString(), "Stream wird gestartet …");
-        QCOMPARE(statuses.at(1).at(0).toString(), "Start fehlgeschlagen");
+        QCOMPARE(statuses.at(0).at(0).value<BridgeStatus>().phase, BridgeStatus::Phase::starting);
+        QCOMPARE(statuses.at(1).at(0).value<BridgeStatus>().phase, BridgeStatus::Phase::startFailed);
         QCOMPARE(changes.count(), 1);  // busy, status and diagnostics changed in one turn
     }
 

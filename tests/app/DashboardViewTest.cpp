@@ -1,14 +1,19 @@
 // The dashboard in the application, against the real controller, a tone capture and fake
 // speakers: the selection as the stored target, choosing a row and what a running stream
-// refuses, removing the selected, another and the last speaker, saving from the editor, and
-// the diagnostics that open by themselves. Speakers that are not fakes live on loopback
-// addresses where nothing listens, so the volume reads of the dashboard go nowhere else.
+// refuses, removing the selected, another and the last speaker, saving from the editor, a stored
+// list not read in full, the diagnostics that open by themselves, and the switch for starting at
+// login. Speakers that are not fakes live on loopback addresses where nothing listens, so the
+// volume reads of the dashboard go nowhere else.
+#include "app/state/EngineText.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -48,7 +53,10 @@ class DashboardViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { application_.reset(); }
+    void cleanup() {
+        application_.reset();
+        QFile::remove(AutostartEntry::defaultPath());
+    }
 
     void theSelectionIsTheStoredTarget() {
         start(savedSpeakers({{"127.0.0.3", "Bad"}, {"127.0.0.4", ""}, {"127.0.0.5", ""}}, " 127.0.0.4\n"));
@@ -103,8 +111,8 @@ private slots:
         QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
 
         // A new speaker may be added meanwhile; it does not become the selection.
-        QVERIFY(part<QPushButton>(sidebar, "addSpeaker").isEnabled());
-        QTest::mouseClick(&part<QPushButton>(sidebar, "addSpeaker"), Qt::LeftButton);
+        QVERIFY(part<QAbstractButton>(sidebar, "addSpeaker").isEnabled());
+        QTest::mouseClick(&part<QAbstractButton>(sidebar, "addSpeaker"), Qt::LeftButton);
         auto* editor = dashboard.editor();
         QVERIFY(editor && editor->isVisible());
         QTest::keyClicks(&part<QLineEdit>(*editor, "addressField"), "127.0.0.4");
@@ -115,7 +123,7 @@ private slots:
 
         QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
-        QCOMPARE(qText(application_->bridge().status()), "Stream beendet");
+        QCOMPARE(EngineText::status(application_->bridge().status()), "Stream beendet");
         clickRow(1);
         QCOMPARE(qText(application_->settings().target()), "127.0.0.3");
     }
@@ -169,7 +177,7 @@ private slots:
     void theEditorSavesAndSelects() {
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
         auto& dashboard = view();
-        QTest::mouseClick(&part<QPushButton>(dashboard, "addSpeaker"), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "addSpeaker"), Qt::LeftButton);
         auto* adding = dashboard.editor();
         QCOMPARE(adding->windowTitle(), "Lautsprecher hinzufügen");
         QCOMPARE(adding->windowModality(), Qt::WindowModal);
@@ -200,22 +208,59 @@ private slots:
         QCOMPARE(qText(application_->settings().target()), "127.0.0.4");  // cancelled: nothing changes
     }
 
+    // Two good speakers and one that cannot be read: the good ones stay when the dashboard adds
+    // the target, and the first dashboard says where the stored list was kept.
+    void aStoredListNotReadInFullIsKeptAndSaidOnce() {
+        start([](Settings& settings) {
+            settings.setCompletedSetup(true);
+            settings.setPort(freePortText());
+            settings.setTarget("127.0.0.5");
+            settings.setSavedSpeakers(
+                R"([{"address":"127.0.0.3","id":"00000000-0000-4000-8000-00000000000A","name":"Bad"},)"
+                R"({"address":"127.0.0.9","id":"not-a-uuid","name":"Flur"},)"
+                R"({"address":"127.0.0.4","id":"00000000-0000-4000-8000-00000000000B","name":"Küche"}])");
+        });
+        const auto names = [this] {
+            QStringList shown;
+            const auto& rows = *part<QListView>(view(), "speakerList").model();
+            for (int row = 0; row < rows.rowCount(); ++row)
+                shown.append(rows.index(row, 0).data().toString());
+            return shown;
+        };
+        QCOMPARE(names(), (QStringList{"Bad", "Küche", "127.0.0.5"}));
+        auto& notice = part<QLabel>(view(), "storedListNotice");
+        QVERIFY(notice.isVisible());
+        const auto copy = QFileInfo(application_->file().fileName()).dir().filePath("savedSpeakers.json");
+        QCOMPARE(notice.text().remove(QChar(0x200B)),
+                 "Ein gespeicherter Lautsprecher konnte nicht gelesen werden und fehlt in der Liste. Eine Kopie "
+                 "liegt in " +
+                     copy + ".");
+        QVERIFY(QFile::exists(copy));
+
+        application_->lifecycle().dashboard()->close();
+        QTRY_VERIFY(!application_->dashboard());
+        application_->lifecycle().openDashboard();
+        QVERIFY(!part<QLabel>(view(), "storedListNotice").isVisible());
+        QCOMPARE(names(), (QStringList{"Bad", "Küche", "127.0.0.5"}));
+    }
+
     void diagnosticsOpenByThemselvesOnThreeStatuses_data() {
-        QTest::addColumn<QString>("status");
+        using Phase = BridgeStatus::Phase;
+        QTest::addColumn<int>("phase");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("start failed") << "Start fehlgeschlagen" << true;
-        QTest::newRow("port taken") << "TCP-Port belegt" << true;
-        QTest::newRow("stop pending") << "Sonos-Stopp ausstehend" << true;
-        QTest::newRow("encoder failed") << "Encoder ausgefallen" << false;
-        QTest::newRow("stopped") << "Stream beendet" << false;
+        QTest::newRow("start failed") << int(Phase::startFailed) << true;
+        QTest::newRow("port taken") << int(Phase::portInUse) << true;
+        QTest::newRow("stop pending") << int(Phase::stopPending) << true;
+        QTest::newRow("encoder failed") << int(Phase::encoderFailed) << false;
+        QTest::newRow("stopped") << int(Phase::stopped) << false;
     }
     void diagnosticsOpenByThemselvesOnThreeStatuses() {
-        QFETCH(QString, status);
+        QFETCH(int, phase);
         QFETCH(bool, opens);
         start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
         auto& section = part<DisclosureSection>(view(), "diagnostics");
         QVERIFY(!section.isExpanded());
-        emit application_->model().statusChanged(status);
+        emit application_->model().statusChanged({.phase = BridgeStatus::Phase(phase)});
         QCOMPARE(section.isExpanded(), opens);
     }
 
@@ -225,9 +270,35 @@ private slots:
         auto& dashboard = view();
         QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
         QTRY_VERIFY(part<DisclosureSection>(dashboard, "diagnostics").isExpanded());
-        QCOMPARE(qText(application_->bridge().status()), "Start fehlgeschlagen");
-        QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(), qText(application_->bridge().diagnostics()));
+        QCOMPARE(EngineText::status(application_->bridge().status()), "Start fehlgeschlagen");
+        QCOMPARE(part<QLabel>(dashboard, "diagnosticsReport").text(),
+                 EngineText::report(application_->bridge().diagnostics()));
         QCOMPARE(part<QPushButton>(dashboard, "copy").text(), "Kopieren");
+    }
+
+    // The switch writes and removes the entry at once and shows a change made elsewhere.
+    void theSwitchStartsAtLoginAndShowsAChangeMadeElsewhere() {
+        start(savedSpeakers({}, ""));
+        auto& login = part<StartAtLoginSwitch>(view(), "startAtLogin");
+        QVERIFY(login.isVisible());
+        QCOMPARE(login.text(), "Beim Anmelden starten");
+        QVERIFY(!login.isChecked());
+
+        QTest::mouseClick(&login, Qt::LeftButton, {}, QPoint(8, login.height() / 2));
+        QVERIFY(login.isChecked());
+        QFile entry(AutostartEntry::defaultPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(
+            entry.readAll().contains("\nExec=" + QCoreApplication::applicationFilePath().toUtf8() + " --autostart\n"));
+        QTest::mouseClick(&login, Qt::LeftButton, {}, QPoint(8, login.height() / 2));
+        QVERIFY(!login.isChecked());
+        QVERIFY(!QFile::exists(AutostartEntry::defaultPath()));
+
+        AutostartEntry elsewhere;
+        QVERIFY(elsewhere.setEnabled(true));
+        QTRY_VERIFY(login.isChecked());
+        QVERIFY(elsewhere.setEnabled(false));
+        QTRY_VERIFY(!login.isChecked());
     }
 
 private:

@@ -1,6 +1,7 @@
 // A first-time user, with the keyboard and the mouse only: the assistant on empty settings, the
 // fake speaker's address typed and checked, the audio test, "Fertig", the dashboard listing the
 // speaker, a stream that the speaker fetches and that decodes to the captured tone, and its end.
+#include "app/state/EngineText.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 
@@ -103,13 +104,13 @@ private slots:
         auto& stream = part<QAbstractButton>(*dashboard, "stream");
         QCOMPARE(stream.text(), "Stream starten");
         QTest::mouseClick(&stream, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(application.bridge().status() == "WAV direkt verbunden", 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(application.bridge().status().phase == BridgeStatus::Phase::connected, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(kitchen.fetcher() && kitchen.fetcher()->bodySize() > 200'000, 20000);
         QCOMPARE(part<QLabel>(*dashboard, "statusText").text(), "WAV direkt verbunden");
         QCOMPARE(stream.text(), "Stream stoppen");
         QTest::mouseClick(&stream, Qt::LeftButton);
         QTRY_VERIFY(!application.bridge().active() && !application.bridge().busy());
-        QCOMPARE(qText(application.bridge().status()), "Stream beendet");
+        QCOMPARE(EngineText::status(application.bridge().status()), "Stream beendet");
         QCOMPARE(stream.text(), "Stream starten");
         QCOMPARE(kitchen.speaker.requests("Stop").size(), std::size_t(1));
 

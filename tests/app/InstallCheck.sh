@@ -15,6 +15,11 @@ desktop=$work/usr/share/applications/kelmora.desktop
 grep -qx 'Categories=AudioVideo;Audio;' "$desktop" || fail "desktop entry without its categories"
 grep -qx 'Exec=kelmora' "$desktop" || fail "desktop entry does not start kelmora"
 grep -qx 'Icon=kelmora' "$desktop" || fail "desktop entry without the icon"
+if command -v desktop-file-validate > /dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+else
+  echo "desktop-file-validate is not installed: desktop entry not validated"
+fi
 [ -f "$work/usr/share/icons/hicolor/scalable/apps/kelmora.svg" ] || fail "no icon in the hicolor theme"
 metainfo=$work/usr/share/metainfo/io.github.kelmora.Kelmora.metainfo.xml
 [ -f "$metainfo" ] || fail "no metainfo"

@@ -6,7 +6,9 @@
 #include "app/panel/PanelWindow.hpp"
 #include "app/shell/AppLifecycle.hpp"
 #include "app/shell/QtMainExecutor.hpp"
+#include "app/state/EngineText.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
+#include "tests/app/Palettes.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/ListeningSpeaker.hpp"
@@ -15,7 +17,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QSlider>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -26,6 +30,7 @@ class PanelScreenshots : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { useScreenshotPalette(); }
     void init() {
         executor_.emplace();
         file_.emplace();
@@ -57,7 +62,8 @@ private slots:
         panel_->show();
         QTRY_COMPARE(part<QLabel>(*panel_, "roomName").text(), "Küche");  // learnt by the first volume read
         part<QAbstractButton>(*panel_, "stream").click();
-        QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().status().ends_with("verbunden"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().status().phase == BridgeStatus::Phase::connected, 20000);
+        QTRY_VERIFY(!part<QSlider>(*panel_, "volumeSlider").isHidden());
         QTRY_COMPARE(part<QLabel>(*panel_, "volumeValue").text(), "35 %");
         save("panel-streaming.png");
     }
@@ -67,7 +73,8 @@ private slots:
         settings.setTarget("127.0.0.2");  // nobody listens there
         panel_->show();
         part<QAbstractButton>(*panel_, "stream").click();
-        QTRY_COMPARE_WITH_TIMEOUT(qText(lifecycle_->model().bridge().status()), "Start fehlgeschlagen", 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(EngineText::status(lifecycle_->model().bridge().status()), "Start fehlgeschlagen",
+                                  20000);
         QTRY_VERIFY(part<DisclosureSection>(*panel_, "diagnostics").isExpanded());
         QTRY_VERIFY(!lifecycle_->model().bridge().loadingVolume());
         save("panel-failed-start.png");
@@ -77,10 +84,14 @@ private:
     void save(const QString& name) {
         QCoreApplication::processEvents();
         const QImage image = panel_->grab().toImage();
-        QCOMPARE(image.width(), PanelView::panelWidth);
+        QCOMPARE(image.width(), PanelView::panelWidth + 2);
+        // Frameless, the panel has an edge of its own against whatever lies behind it.
+        const int middle = image.height() / 2;
+        QVERIFY(std::abs(qGray(image.pixel(0, middle)) - qGray(image.pixel(4, middle))) > 40);
+        QVERIFY(std::abs(qGray(image.pixel(image.width() - 1, middle)) - qGray(image.pixel(4, middle))) > 40);
         const QString folder = qEnvironmentVariable("KELMORA_SCREENSHOT_DIR", KELMORA_SCREENSHOT_DEFAULT_DIR);
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(image.save(folder + "/" + name));
+        QVERIFY(image.save(folder + "/" + screenshotName(name)));
     }
 
     std::optional<QtMainExecutor> executor_;

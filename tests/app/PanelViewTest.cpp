@@ -4,10 +4,12 @@
 #include "app/controls/StatusLine.hpp"
 #include "app/look/BusyIndicator.hpp"
 #include "app/look/DisclosureSection.hpp"
+#include "app/look/FlatButton.hpp"
 #include "app/look/SegmentedPicker.hpp"
 #include "app/panel/PanelView.hpp"
 #include "app/shell/AppLifecycle.hpp"
 #include "app/shell/QtMainExecutor.hpp"
+#include "app/state/EngineText.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/session/FreePort.hpp"
@@ -61,13 +63,13 @@ struct Parts {
     QLabel& volumeValue = part<QLabel>(view, "volumeValue");
     QLabel& volumeMessage = part<QLabel>(view, "volumeMessage");
     BusyIndicator& volumeProgress = part<BusyIndicator>(view, "volumeProgress");
-    QPushButton& volumeReread = part<QPushButton>(view, "volumeReread");
+    QAbstractButton& volumeReread = part<QAbstractButton>(view, "volumeReread");
     SegmentedPicker& formatPicker = part<SegmentedPicker>(view, "formatPicker");
     QLabel& formatDescription = part<QLabel>(view, "formatDescription");
     DisclosureSection& settings = part<DisclosureSection>(view, "settings");
     QCheckBox& muteLocal = part<QCheckBox>(view, "muteLocal");
     SegmentedPicker& buffer = part<SegmentedPicker>(view, "buffer");
-    QPushButton& openSetup = part<QPushButton>(view, "openSetup");
+    QAbstractButton& openSetup = part<QAbstractButton>(view, "openSetup");
     QLineEdit& targetField = part<QLineEdit>(view, "targetField");
     QLineEdit& sourceField = part<QLineEdit>(view, "sourceField");
     QLineEdit& portField = part<QLineEdit>(view, "portField");
@@ -134,6 +136,7 @@ private slots:
         actionTitled(p.outputMenu, "Lautsprecher verwalten")->trigger();
         QCOMPARE(dashboards_, 1);
         p.settings.setExpanded(true);
+        QCOMPARE(part<FlatButton>(p.view, "openSetup").kind(), FlatButton::Kind::link);
         p.openSetup.click();
         QCOMPARE(setups_, std::vector<bool>{false});
     }
@@ -177,7 +180,7 @@ private slots:
         QTRY_COMPARE(p.roomName.text(), "Küche");
 
         p.probe.click();
-        QTRY_COMPARE(qText(lifecycle_->model().bridge().status()), "Sonos-Koordinator gefunden");
+        QTRY_COMPARE(EngineText::status(lifecycle_->model().bridge().status()), "Sonos-Koordinator gefunden");
         const auto topology = speaker.requests("GetZoneGroupState");
         QVERIFY(!topology.empty());
     }
@@ -271,11 +274,11 @@ private slots:
         QCOMPARE(p.copy.text(), "Kopieren");
         p.copy.click();
         QCOMPARE(p.copy.text(), "Kopiert");
-        QCOMPARE(QGuiApplication::clipboard()->text(), qText(lifecycle_->model().bridge().diagnostics()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), EngineText::report(lifecycle_->model().bridge().diagnostics()));
         QTest::qWait(100);
         QCOMPARE(p.copy.text(), "Kopiert");
         p.probe.click();
-        QTRY_COMPARE(qText(lifecycle_->model().bridge().status()), "Verbindungsprüfung fehlgeschlagen");
+        QTRY_COMPARE(EngineText::status(lifecycle_->model().bridge().status()), "Verbindungsprüfung fehlgeschlagen");
         QTRY_COMPARE(p.copy.text(), "Kopieren");
     }
 
@@ -335,7 +338,7 @@ private slots:
 
         // Streaming, the report is 13 lines long; with both sections open it no longer fits.
         p.stream.click();
-        QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().diagnostics().find("Tap: ") != std::string::npos, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().diagnostics().stream.has_value(), 20000);
         p.settings.setExpanded(true);
         p.diagnostics.setExpanded(true);
         QTRY_COMPARE(p.middle.height(), PanelView::middleMaximumHeight);

@@ -131,6 +131,41 @@ private slots:
         QCOMPARE(settings.completedSetup(), completedSetup);
     }
 
+    // The saved-speaker bytes of a value typed into the file, also after the next write of the
+    // file, read by a fresh QSettings.
+    void aByteArrayTypedIntoTheFileReadsAsTyped_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("commas and quotes without the file's quoting")
+            << QByteArray(R"(savedSpeakers=@ByteArray([{"a":"b, c"},{"d":"Küche"}]))")
+            << QByteArray(R"([{"a":"b, c"},{"d":"Küche"}])");
+        QTest::newRow("without quoting, cut short")
+            << QByteArray("savedSpeakers=@ByteArray([{\"a\":1},{\"b") << QByteArray("[{\"a\":1},{\"b");
+        QTest::newRow("quoted, cut short")
+            << QByteArray("savedSpeakers=\"@ByteArray([{\\\"a\\\":1},{\\\"b") << QByteArray("[{\"a\":1},{\"b\n");
+        QTest::newRow("escaped, without the quotes around")
+            << QByteArray("savedSpeakers=@ByteArray([{\\\"a\\\":1,\\\"b\\\":2}])") << QByteArray(R"([{"a":1,"b":2}])");
+        QTest::newRow("as QSettings writes it")
+            << QByteArray("savedSpeakers=\"@ByteArray([{\\\"a\\\":\\\"K\\xc3\\xbc\\x63he\\\"}])\"")
+            << QByteArray(R"([{"a":"Küche"}])");
+        QTest::newRow("text") << QByteArray(R"(savedSpeakers="[1, 2]")") << QByteArray("[1, 2]");
+    }
+    void aByteArrayTypedIntoTheFileReadsAsTyped() {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, bytes);
+        TemporarySettingsFile file;
+        writeFile(file.fileName(), "[General]\n" + line + "\n");
+        {
+            Settings settings(file.open());
+            QCOMPARE(settings.savedSpeakers(), bytes);
+            settings.setTarget("192.168.1.20");
+        }
+        // Another name, so that QSettings reads the file anew.
+        const auto copy = file.fileName() + ".copy.ini";
+        QVERIFY(QFile::copy(file.fileName(), copy));
+        QCOMPARE(Settings(std::make_unique<QSettingsStore>(copy)).savedSpeakers(), bytes);
+    }
+
     void changedNamesTheKeyOfEveryWriteThatChangesAValue() {
         TemporarySettingsFile file;
         {

@@ -1,7 +1,8 @@
 // The setup assistant in the application, against the real controller, a tone capture and fake
-// speakers: the ways out and what each stores, "Fertig" with trimmed values, reopening on the
-// speaker step, the speaker check and its result box, the self-test's three outcomes, the
-// enabling rules while a stream runs, and closing the window while a check or test runs.
+// speakers: the ways out and what each stores, "Fertig" with trimmed values and the start at
+// login, reopening on the speaker step, the speaker check and its result box, the self-test's
+// three outcomes, the enabling rules while a stream runs, and closing the window while a check
+// or test runs.
 #include "app/look/AccessibleMarks.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
@@ -9,6 +10,7 @@
 
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <chrono>
@@ -43,7 +45,10 @@ class SetupViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { application_.reset(); }
+    void cleanup() {
+        application_.reset();
+        QFile::remove(AutostartEntry::defaultPath());
+    }
 
     // Every way out but "Fertig" stores nothing, and on a first run opens no dashboard.
     void leavingEarlyStoresNothing_data() {
@@ -64,6 +69,7 @@ private slots:
         QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         QTest::mouseClick(&part<SegmentedPicker>(part<AudioStep>(setup, "audioStep"), "formatPicker").segment(2),
                           Qt::LeftButton);
+        part<StartAtLoginSwitch>(part<AudioStep>(setup, "audioStep"), "startAtLogin").click();
         QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         QTest::mouseClick(&part<QPushButton>(setup, "secondaryButton"), Qt::LeftButton);
         QCOMPARE(setup.step(), SetupStep::welcome);
@@ -80,6 +86,7 @@ private slots:
         QCOMPARE(qText(settings.target()), "");
         QCOMPARE(settings.audioFormat(), AudioFormat(AudioFormat::wav));
         QVERIFY(!settings.completedSetup());
+        QVERIFY(!QFile::exists(AutostartEntry::defaultPath()));
     }
 
     void fertigStoresTheTrimmedAddressTheFormatAndCompletionAndOpensTheDashboard() {
@@ -105,13 +112,20 @@ private slots:
             QCOMPARE(part<QLabel>(part<AudioStep>(setup, "audioStep"), "formatDescription").text(),
                      descriptions.at(segment));
         }
+        auto& login = part<StartAtLoginSwitch>(part<AudioStep>(setup, "audioStep"), "startAtLogin");
+        QCOMPARE(login.text(), "Beim Anmelden starten");
+        QVERIFY(login.isVisible());
+        QTest::mouseClick(&login, Qt::LeftButton, {}, QPoint(8, login.height() / 2));
+        QVERIFY(login.isChecked());
         QCOMPARE(application_->settings().audioFormat(), AudioFormat(AudioFormat::wav));  // not before "Fertig"
+        QVERIFY(!QFile::exists(AutostartEntry::defaultPath()));
 
         QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
         auto& settings = application_->settings();
         QCOMPARE(qText(settings.target()), "127.0.0.3");
         QCOMPARE(settings.audioFormat(), AudioFormat(AudioFormat::flac));
         QVERIFY(settings.completedSetup());
+        QVERIFY(AutostartEntry(AutostartEntry::defaultPath()).enabled());
         QVERIFY(!application_->lifecycle().setupWindow());
         QVERIFY(application_->dashboard());
         QCOMPARE(application_->library().speakers().size(), std::size_t(1));
@@ -276,7 +290,8 @@ private slots:
 
         application_->model().stop();
         QTRY_VERIFY(!application_->bridge().active() && !application_->bridge().busy());
-        QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
+        // The views hear of it in the next turn of the event loop.
+        QTRY_VERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
         QVERIFY(part<QPushButton>(part<AudioStep>(setup, "audioStep"), "testButton").isEnabled());
     }
 
@@ -344,8 +359,9 @@ private slots:
         start();
         auto& setup = view();
         QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
-        auto& link = part<QPushButton>(part<SpeakerStep>(setup, "speakerStep"), "addressHelp");
+        auto& link = part<FlatButton>(part<SpeakerStep>(setup, "speakerStep"), "addressHelp");
         QCOMPARE(link.text(), "Sonos-IP-Adresse finden");
+        QCOMPARE(link.kind(), FlatButton::Kind::link);
         QTest::mouseClick(&link, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.opened, QList<QUrl>{SpeakerStep::addressHelp()});

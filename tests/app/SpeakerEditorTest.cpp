@@ -204,7 +204,7 @@ private slots:
         auto& list = part<NetworkSpeakerList>(editor, "networkList");
         QVERIFY(list.search());
         auto* empty = findVisible<QLabel>(list, "Keine Lautsprecher gefunden");
-        auto* again = findVisible<QPushButton>(list, "Erneut suchen");
+        auto* again = findVisible<QAbstractButton>(list, "Erneut suchen");
         QVERIFY(again);
         QVERIFY(!again->isEnabled());
         QVERIFY(!empty);

@@ -1,14 +1,23 @@
 // The saved-speaker list over a real settings file: its stored form, the save, edit and
-// duplicate rules, unreadable stored values, removal and the current target.
+// duplicate rules, stored values that cannot be read in full and their copies, fields of a newer
+// version, the bounds, removal and the current target.
+#include "app/state/EngineText.hpp"
 #include "app/state/Settings.hpp"
 #include "app/state/SpeakerLibrary.hpp"
 #include "protocol/SonosError.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/QtTestMain.hpp"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <optional>
+#include <string>
 
 using namespace kelmora;
 using namespace kelmora::testing;
@@ -31,13 +40,75 @@ QStringList addressesOf(const SpeakerLibrary& library) {
     return addresses;
 }
 
+// A speaker's object as the library writes it.
+QByteArray speakerA() {
+    return R"({"address":"192.168.1.20","id":"00000000-0000-4000-8000-00000000000A","name":"Küche"})";
+}
+QByteArray speakerB() {
+    return R"({"address":"192.168.1.21","id":"00000000-0000-4000-8000-00000000000B","name":""})";
+}
+
+// `count` speakers on 10.x.y.z with names of `nameLength` letters.
+QByteArray manySpeakers(int count, int nameLength) {
+    QByteArray json = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) json += ',';
+        json += "{\"address\":\"10." + QByteArray::number(i / 65536) + '.' + QByteArray::number(i / 256 % 256) + '.' +
+                QByteArray::number(i % 256) + R"(","id":"00000000-0000-4000-8000-)" +
+                QByteArray::number(i).rightJustified(12, '0') + R"(","name":")" + QByteArray(nameLength, 'n') + "\"}";
+    }
+    return json + "]";
+}
+
+// A byte array as QSettings writes it into the file, but with its UTF-8 as it is (as when it was
+// typed there): in quotes, each quote inside escaped.
+QByteArray inTheFilesQuoting(QByteArray bytes) {
+    return "\"@ByteArray(" + bytes.replace("\"", "\\\"") + ")\"";
+}
+
+// "address name" of each speaker.
+QStringList entriesOf(const SpeakerLibrary& library) {
+    QStringList entries;
+    for (const auto& speaker : library.speakers())
+        entries.append(qText(speaker.address + " " + speaker.name));
+    return entries;
+}
+
+void writeFile(const QString& fileName, const QByteArray& bytes) {
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray contentOf(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// While it lives, no file of this process grows beyond `bytes`: as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit limit{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
 // The error text of `action`, empty when it succeeded.
 template <class F>
 QString failureOf(F action) {
     try {
         action();
     } catch (const SonosError& error) {
-        return qText(error.errorDescription());
+        return EngineText::failure(error.failure());
     }
     return {};
 }
@@ -132,32 +203,193 @@ private slots:
         QCOMPARE(restarted.speakers(), library.speakers());
     }
 
-    void anUnreadableStoredValueGivesAnEmptyListAndStaysUntilTheNextChange_data() {
+    // What can be read is the list; a stored value not read in full is kept beside the settings
+    // before anything replaces it, and the first change then stores what was read.
+    void whatCanBeReadIsKeptAndTheRestIsCopiedFirst_data() {
         QTest::addColumn<QByteArray>("stored");
-        QTest::newRow("not JSON") << QByteArray("[{\"address\":");
-        QTest::newRow("an object") << QByteArray("{\"address\":\"192.168.1.20\"}");
-        QTest::newRow("null") << QByteArray("null");
-        QTest::newRow("id not a UUID") << QByteArray("[{\"address\":\"192.168.1.20\",\"id\":\"A\",\"name\":\"\"}]");
-        QTest::newRow("one element without a name") << QByteArray(
-            "[{\"address\":\"192.168.1.20\",\"id\":\"00000000-0000-4000-8000-00000000000A\",\"name\":\"\"},"
-            "{\"address\":\"192.168.1.21\",\"id\":\"00000000-0000-4000-8000-00000000000B\"}]");
-        QTest::newRow("one element not an object") << QByteArray(
-            "[{\"address\":\"192.168.1.20\",\"id\":\"00000000-0000-4000-8000-00000000000A\",\"name\":\"\"},5]");
-        QTest::newRow("not UTF-8") << QByteArray("[\"\xff\"]");
+        QTest::addColumn<bool>("typedIntoTheFile");  // else written by QSettings
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<bool>("copied");
+        const QByteArray a = speakerA();
+        const QByteArray b = speakerB();
+        const QStringList both{"192.168.1.20 Küche", "192.168.1.21 "};
+        QTest::newRow("an id that is not a UUID")
+            << "[" + a + R"(,{"address":"192.168.1.22","id":"not-a-uuid","name":"Flur"},)" + b + "]" << false << both
+            << true;
+        QTest::newRow("an entry without a name")
+            << "[" + a + R"(,{"address":"192.168.1.22","id":"00000000-0000-4000-8000-00000000000C"},)" + b + "]"
+            << false << both << true;
+        QTest::newRow("an entry that is not an object") << "[" + a + ",5," + b + "]" << false << both << true;
+        QTest::newRow("a name longer than is read")
+            << "[" + a + ",{\"address\":\"192.168.1.22\",\"id\":\"00000000-0000-4000-8000-00000000000C\",\"name\":\"" +
+                   QByteArray(257, 'n') + "\"}," + b + "]"
+            << false << both << true;
+        QTest::newRow("cut short") << "[" + a + "," + b + ",{\"address\":\"192.168.1.22\",\"id\":\"0000" << false
+                                   << both << true;
+        QTest::newRow("closed too early") << "[" + a + "]," + b + "]" << false << QStringList{both[0]} << true;
+        QTest::newRow("stray commas") << "[," + a + ",," + b + ",]" << false << both << false;
+        QTest::newRow("a broken entry alone") << QByteArray(R"([{"address":)") << false << QStringList{} << true;
+        QTest::newRow("an object") << QByteArray(R"({"address":"192.168.1.20"})") << false << QStringList{} << true;
+        QTest::newRow("null") << QByteArray("null") << false << QStringList{} << true;
+        QTest::newRow("bytes that are not UTF-8")
+            << QByteArray(
+                   "[{\"address\":\"192.168.1.20\",\"id\":\"00000000-0000-4000-8000-00000000000A\","
+                   "\"name\":\"K\xfc"
+                   "che\"}]")
+            << false << QStringList{both[0]} << false;
+        // As a user types the list into the file: commas and quotes without the file's quoting.
+        QTest::newRow("typed by hand, unquoted") << "@ByteArray([" + a + "," + b + "])" << true << both << false;
+        // The name "Küche" typed into the value QSettings wrote, with a plain "ü".
+        QTest::newRow("an umlaut typed into the file's own form")
+            << inTheFilesQuoting("[" + a + "]") << true << QStringList{both[0]} << false;
+        QTest::newRow("a line cut short in the file")
+            << inTheFilesQuoting("[" + b + ",{\"addr").chopped(2) << true << QStringList{both[1]} << true;
     }
-    void anUnreadableStoredValueGivesAnEmptyListAndStaysUntilTheNextChange() {
+    void whatCanBeReadIsKeptAndTheRestIsCopiedFirst() {
         QFETCH(QByteArray, stored);
+        QFETCH(bool, typedIntoTheFile);
+        QFETCH(QStringList, read);
+        QFETCH(bool, copied);
+        TemporarySettingsFile file;
+        if (typedIntoTheFile) {
+            writeFile(file.fileName(), "[General]\ntarget=192.168.1.30\nsavedSpeakers=" + stored + "\n");
+        } else {
+            Settings settings(file.open());
+            settings.setTarget("192.168.1.30");
+            settings.setSavedSpeakers(stored);
+        }
+        Settings settings(file.open());
+        const auto before = settings.savedSpeakers();
+        SpeakerLibrary library(settings);
+        QCOMPARE(entriesOf(library), read);
+        const auto copy = QFileInfo(file.fileName()).dir().filePath("savedSpeakers.json");
+        const auto notice = library.takeNotice();
+        QCOMPARE(notice.has_value(), copied);
+        QCOMPARE(QFile::exists(copy), copied);
+        if (copied) {
+            QCOMPARE(notice->copy, copy);
+            QCOMPARE(contentOf(copy), *before);
+            QVERIFY(!library.takeNotice());
+        }
+
+        // As the dashboard does when it opens.
+        library.includeCurrentTarget();
+        read.append("192.168.1.30 ");
+        QCOMPARE(entriesOf(library), read);
+        if (copied) QCOMPARE(contentOf(copy), *before);
+        SpeakerLibrary restarted(settings);
+        QCOMPARE(entriesOf(restarted), read);
+        QVERIFY(!restarted.takeNotice());
+    }
+
+    void aStoredValueIsCopiedOnceAndNeverReplacedWithoutACopy() {
+        TemporarySettingsFile file;
+        const auto folder = QFileInfo(file.fileName()).dir();
+        Settings settings(file.open());
+        const QByteArray broken = "[" + speakerA() + ",{}]";
+        settings.setSavedSpeakers(broken);
+        {
+            SpeakerLibrary first(settings);
+            QVERIFY(first.takeNotice());
+        }
+        // The same value again: the copy is there already, and nothing more is said.
+        SpeakerLibrary again(settings);
+        QVERIFY(!again.takeNotice());
+        QVERIFY(!QFile::exists(folder.filePath("savedSpeakers-2.json")));
+
+        // Another value while no copy can be written: changes are refused until one can.
+        const QByteArray other = "[" + speakerB() + ",{}]";
+        settings.setSavedSpeakers(other);
+        std::optional<SpeakerLibrary> library;
+        {
+            const FileSizeLimit full(0);
+            library.emplace(settings);
+        }
+        QCOMPARE(entriesOf(*library), QStringList{"192.168.1.21 "});
+        QVERIFY(!library->takeNotice());
+        {
+            const FileSizeLimit full(0);
+            QCOMPARE(failureOf([&] { library->save("192.168.1.22", "", std::nullopt); }),
+                     "Die Lautsprecherliste konnte nicht gespeichert werden.");
+            settings.setTarget("192.168.1.23");
+            library->includeCurrentTarget();
+        }
+        QCOMPARE(settings.savedSpeakers(), other);
+        QCOMPARE(entriesOf(*library), QStringList{"192.168.1.21 "});
+
+        QSignalSpy said(&*library, &SpeakerLibrary::noticeReady);
+        library->save("192.168.1.22", "", std::nullopt);
+        QCOMPARE(said.count(), 1);
+        const auto notice = library->takeNotice();
+        QVERIFY(notice);
+        QCOMPARE(notice->skipped, std::size_t(1));
+        QCOMPARE(notice->copy, folder.filePath("savedSpeakers-2.json"));
+        QCOMPARE(contentOf(notice->copy), other);
+        QCOMPARE(contentOf(folder.filePath("savedSpeakers.json")), broken);
+        QCOMPARE(entriesOf(SpeakerLibrary(settings)), (QStringList{"192.168.1.21 ", "192.168.1.22 "}));
+    }
+
+    // Fields a later version stores with an entry stay with it through edits of other fields.
+    void fieldsOfANewerVersionAreWrittenBack() {
         TemporarySettingsFile file;
         Settings settings(file.open());
+        settings.setSavedSpeakers(
+            R"([{"address":"192.168.1.20","id":"00000000-0000-4000-8000-00000000000A","model":{"kind":"One","since":3},)"
+            R"("name":"Küche","room":"Küche"},)" +
+            speakerB() + "]");
+        SpeakerLibrary library(settings);
+        QVERIFY(!library.takeNotice());
+        library.save("192.168.1.25", "Kochen", idA);
+        const auto added = library.save("192.168.1.22", "", std::nullopt);
+        library.remove(SavedSpeaker{idB, "", ""});
+        QCOMPARE(*settings.savedSpeakers(),
+                 R"([{"address":"192.168.1.25","id":"00000000-0000-4000-8000-00000000000A","model":{"kind":"One",)"
+                 R"("since":3},"name":"Kochen","room":"Küche"},{"address":"192.168.1.22","id":)"
+                 "\"" +
+                     QByteArray::fromStdString(added.id.upperString()) + "\",\"name\":\"\"}]");
+    }
+
+    // More than the bounds is not read and stays as stored; changes stay within them.
+    void theListIsBounded_data() {
+        QTest::addColumn<int>("speakers");
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<bool>("read");
+        const int most = static_cast<int>(SpeakerListFormat::maximumSpeakers);
+        QTest::newRow("as many as are read") << most << 8 << true;
+        QTest::newRow("one more") << most + 1 << 8 << false;
+        // 783 of these come within 200 bytes of the bound.
+        QTest::newRow("as many bytes as are read") << 783 << 256 << true;
+        QTest::newRow("more bytes") << most << 256 << false;
+    }
+    void theListIsBounded() {
+        QFETCH(int, speakers);
+        QFETCH(int, nameLength);
+        QFETCH(bool, read);
+        TemporarySettingsFile file;
+        Settings settings(file.open());
+        const auto stored = manySpeakers(speakers, nameLength);
         settings.setSavedSpeakers(stored);
         SpeakerLibrary library(settings);
-        QVERIFY(library.speakers().empty());
-        library.includeCurrentTarget();  // no target: nothing to write
-        QCOMPARE(settings.savedSpeakers(), stored);
-
-        const auto saved = library.save("192.168.1.22", "", std::nullopt);
-        QCOMPARE(library.speakers(), std::vector<SavedSpeaker>{saved});
-        QCOMPARE(SpeakerLibrary(settings).speakers(), std::vector<SavedSpeaker>{saved});
+        QCOMPARE(library.speakers().size(), read ? std::size_t(speakers) : 0);
+        const auto notice = library.takeNotice();
+        QCOMPARE(notice.has_value(), !read);
+        if (!read) {
+            QCOMPARE(notice->outcome, SpeakerListFormat::Reading::Outcome::tooLarge);
+            QCOMPARE(settings.savedSpeakers(), stored);
+            return;
+        }
+        const auto failure = failureOf([&] { library.save("192.168.3.1", "", std::nullopt); });
+        if (speakers == static_cast<int>(SpeakerListFormat::maximumSpeakers)) {
+            QCOMPARE(failure, "Es können höchstens 1000 Lautsprecher gespeichert werden.");
+        } else {
+            QCOMPARE(failure, "");
+            const QString longest(256, QChar(0xFC));
+            QCOMPARE(failureOf([&] { library.save("192.168.3.2", (longest + "n").toStdString(), std::nullopt); }),
+                     "Der Name darf höchstens 256 Zeichen lang sein.");
+            QCOMPARE(failureOf([&] { library.save("192.168.3.2", longest.toStdString(), std::nullopt); }),
+                     "Die Lautsprecherliste wäre zu groß. Wähle einen kürzeren Namen.");
+        }
+        QCOMPARE(SpeakerLibrary(settings).speakers(), library.speakers());
     }
 
     void anyValidJsonOfTheShapeIsRead() {

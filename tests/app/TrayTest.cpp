@@ -1,12 +1,16 @@
 // The tray item on a real X server: with a StatusNotifier watcher on a private session bus the
 // item registers there, its Activate opens the panel as a popup at the pointer, inside the
-// screen, Escape closes it, and its icon changes while a stream runs. Without a watcher (and
-// no other tray) the panel is an ordinary window from the start, and closing it quits through
-// the shutdown. Qt decides once per process whether a tray exists, so the two cases run as two
-// programs (KELMORA_TRAY_TEST=absent selects the second).
+// screen, Escape closes it, its icon changes while a stream runs, its menu comes over DBusMenu
+// and its tooltip tells the status and the room. With an XEmbed tray (trayer) the item sits
+// there with the same menu. Without a watcher or a tray the panel is an ordinary window from
+// the start, in front after the assistant, and closing it quits through the shutdown. Qt
+// decides once per process whether a tray exists, so the cases run as three programs
+// (KELMORA_TRAY_TEST=absent or xembed selects the others).
 #include "app/panel/TrayItem.hpp"
+#include "app/setup/SetupView.hpp"
 #include "app/shell/AppLifecycle.hpp"
 #include "app/shell/QtMainExecutor.hpp"
+#include "app/state/EngineText.hpp"
 #include "tests/app/AppTestEnvironment.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/StatusNotifierWatcher.hpp"
@@ -19,18 +23,23 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QMenu>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QScreen>
 #include <QSemaphore>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace kelmora;
 using namespace kelmora::testing;
@@ -46,6 +55,41 @@ public slots:
     void newIcon() { ++count; }
 };
 
+// One entry of a menu as the desktop reads it over DBusMenu.
+struct MenuEntry {
+    int id = 0;
+    QString label;
+    bool enabled = true;
+    bool separator = false;
+};
+
+void readMenuItem(const QDBusArgument& item, std::vector<MenuEntry>& entries) {
+    int id = 0;
+    QVariantMap properties;
+    item.beginStructure();
+    item >> id >> properties;
+    if (id != 0) {
+        entries.push_back({id, properties.value("label").toString(), properties.value("enabled", true).toBool(),
+                           properties.value("type").toString() == "separator"});
+    }
+    item.beginArray();
+    while (!item.atEnd()) {
+        QDBusVariant child;
+        item >> child;
+        readMenuItem(child.variant().value<QDBusArgument>(), entries);
+    }
+    item.endArray();
+    item.endStructure();
+}
+
+// The labels of the entries that are not separators.
+QStringList labelsOf(const std::vector<MenuEntry>& entries) {
+    QStringList labels;
+    for (const auto& entry : entries)
+        if (!entry.separator) labels.append(entry.label);
+    return labels;
+}
+
 class TrayFixture : public QObject {
     Q_OBJECT
 
@@ -54,6 +98,7 @@ protected:
         executor_.emplace();
         file_.emplace();
         lifecycle_ = std::make_unique<AppLifecycle>(*executor_, toneEnvironment(), file_->open());
+        lifecycle_->setSetupFactory(&SetupView::create);
         lifecycle_->setExit([this] { ++exits_; });
     }
     void tearDownLifecycle() {
@@ -142,8 +187,99 @@ private slots:
         QTRY_COMPARE(iconPixels(), idle);
     }
 
+    // A right click asks the item for its menu, which the desktop shows from DBusMenu; it does
+    // not open the panel. Its entries act on the application.
+    void theRightClickOffersTheMenuInsteadOfThePanel() {
+        QTRY_COMPARE(watcher_.items().size(), 1);
+        tray_->panel().hide();
+        auto call = QDBusMessage::createMethodCall(itemService(), "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                                                   "ContextMenu");
+        call << 0 << 0;
+        QDBusConnection::sessionBus().asyncCall(call);
+        QTest::qWait(300);
+        QVERIFY(!tray_->panel().isVisible());
+
+        lifecycle_->settings().setTarget("");
+        auto entries = menuEntries();
+        QCOMPARE(labelsOf(entries), (QStringList{"Stream starten", "Übersicht öffnen", "Einrichtung", "Beenden"}));
+        QVERIFY(!entries.at(0).enabled);  // nothing to stream to
+        lifecycle_->settings().setTarget("127.0.0.2");
+        QTRY_VERIFY((entries = menuEntries(), !entries.empty() && entries.at(0).enabled));
+
+        QVERIFY(!lifecycle_->dashboard());
+        click(entries, "Übersicht öffnen");
+        QTRY_VERIFY(lifecycle_->dashboard());
+        lifecycle_->dashboard()->close();
+        QTRY_VERIFY(!lifecycle_->dashboard());
+    }
+
+    void theToolTipSaysTheStatusAndTheRoom() {
+        QTRY_COMPARE(watcher_.items().size(), 1);
+        lifecycle_->settings().setTarget("127.0.0.2");
+        QTRY_COMPARE(toolTipTitle(),
+                     QString("Kelmora\n") + EngineText::status(lifecycle_->model().bridge().status()) + " · 127.0.0.2");
+        lifecycle_->model().setRoomName("127.0.0.2", "Küche");
+        QTRY_VERIFY(toolTipTitle().endsWith(" · Küche"));
+    }
+
 private:
     QString itemService() const { return watcher_.items().value(0); }
+
+    QVariant itemProperty(const char* name) {
+        auto get = QDBusMessage::createMethodCall(itemService(), "/StatusNotifierItem",
+                                                  "org.freedesktop.DBus.Properties", "Get");
+        get << QString("org.kde.StatusNotifierItem") << QString(name);
+        QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(get);
+        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 5000)) return {};
+        const auto reply = pending.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().at(0).value<QDBusVariant>().variant();
+    }
+
+    QString menuPath() { return itemProperty("Menu").value<QDBusObjectPath>().path(); }
+
+    std::vector<MenuEntry> menuEntries() {
+        auto call = QDBusMessage::createMethodCall(itemService(), menuPath(), "com.canonical.dbusmenu", "GetLayout");
+        call << 0 << -1 << QStringList();
+        QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
+        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 5000)) return {};
+        const auto reply = pending.reply();
+        std::vector<MenuEntry> entries;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) return entries;
+        readMenuItem(reply.arguments().at(1).value<QDBusArgument>(), entries);
+        return entries;
+    }
+
+    void click(const std::vector<MenuEntry>& entries, const QString& label) {
+        const auto entry =
+            std::find_if(entries.begin(), entries.end(), [&](const MenuEntry& each) { return each.label == label; });
+        QVERIFY(entry != entries.end());
+        auto call = QDBusMessage::createMethodCall(itemService(), menuPath(), "com.canonical.dbusmenu", "Event");
+        call << entry->id << QString("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        QDBusConnection::sessionBus().asyncCall(call);
+    }
+
+    // The first text of the item's tooltip, where Qt puts all of it.
+    QString toolTipTitle() {
+        const auto argument = itemProperty("ToolTip").value<QDBusArgument>();
+        QString icon;
+        QString title;
+        QString description;
+        argument.beginStructure();
+        argument >> icon;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            int width = 0, height = 0;
+            QByteArray data;
+            argument.beginStructure();
+            argument >> width >> height >> data;
+            argument.endStructure();
+        }
+        argument.endArray();
+        argument >> title >> description;
+        argument.endStructure();
+        return title;
+    }
 
     void activate() {
         auto call = QDBusMessage::createMethodCall(itemService(), "/StatusNotifierItem", "org.kde.StatusNotifierItem",
@@ -154,14 +290,9 @@ private:
 
     // The item's icon as the desktop reads it: the pixels of all its sizes.
     QByteArray iconPixels() {
-        auto get = QDBusMessage::createMethodCall(itemService(), "/StatusNotifierItem",
-                                                  "org.freedesktop.DBus.Properties", "Get");
-        get << QString("org.kde.StatusNotifierItem") << QString("IconPixmap");
-        QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(get);
-        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 5000)) return {};
-        const auto reply = pending.reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        const auto argument = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+        const auto property = itemProperty("IconPixmap");
+        if (!property.isValid()) return {};
+        const auto argument = property.value<QDBusArgument>();
         QByteArray pixels;
         argument.beginArray();
         while (!argument.atEnd()) {
@@ -206,6 +337,76 @@ private slots:
     }
 };
 
+// Without a tray, leaving the first-run assistant with "Später einrichten" leaves the panel
+// window in front, so the application never vanishes.
+class NoTrayLaterTest : public TrayFixture {
+    Q_OBJECT
+
+private slots:
+    void init() { setUpLifecycle(); }
+    void cleanup() { tearDownLifecycle(); }
+
+    void laterLeavesThePanelWindowInFront() {
+        tray_ = std::make_unique<TrayItem>(*lifecycle_);
+        tray_->show();
+        lifecycle_->start();
+        auto* setup = lifecycle_->setupWindow();
+        QVERIFY(setup);
+        QVERIFY(QTest::qWaitForWindowActive(setup));
+        auto& later = part<QPushButton>(*setup, "secondaryButton");
+        QCOMPARE(later.text(), "Später einrichten");
+        QTest::mouseClick(&later, Qt::LeftButton);
+        QTRY_VERIFY(!lifecycle_->setupWindow());
+        QVERIFY(tray_->panel().isVisible());
+        QTRY_VERIFY(tray_->panel().isActiveWindow());
+        QCOMPARE(tray_->panel().windowTitle(), "Kelmora");
+    }
+};
+
+// An XEmbed tray (trayer) instead of a StatusNotifier host: the item is embedded there, its right
+// click pops its menu up, its left click opens the panel beside it.
+class XEmbedTrayTest : public TrayFixture {
+    Q_OBJECT
+
+private slots:
+    void init() { setUpLifecycle(); }
+    void cleanup() { tearDownLifecycle(); }
+
+    void theItemSitsInTheTrayWithItsMenuAndThePanel() {
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        tray_ = std::make_unique<TrayItem>(*lifecycle_);
+        QVERIFY(tray_->hasTray());
+        tray_->show();
+        // Qt builds the item's window anew as the tray takes it in: found afresh for each click.
+        QTRY_VERIFY(embeddedItem() && embeddedItem()->isVisible() && !tray_->icon().geometry().isEmpty());
+
+        QTest::mouseClick(embeddedItem(), Qt::RightButton, {}, embeddedItem()->rect().center());
+        QTRY_VERIFY(tray_->menu().isVisible());
+        QStringList labels;
+        for (const auto* action : tray_->menu().actions())
+            if (!action->isSeparator()) labels.append(action->text());
+        QCOMPARE(labels, (QStringList{"Stream starten", "Übersicht öffnen", "Einrichtung", "Beenden"}));
+        QVERIFY(!tray_->panel().isVisible());
+        tray_->menu().hide();
+
+        QTest::qWait(400);  // past the guard against the click that closed a popup
+        QTest::mouseClick(embeddedItem(), Qt::LeftButton, {}, embeddedItem()->rect().center());
+        QTRY_VERIFY(tray_->panel().isVisible());
+        QCOMPARE(tray_->panel().presentation(), PanelWindow::Presentation::popup);
+        const QRect icon = tray_->icon().geometry();
+        const QRect shown = tray_->panel().frameGeometry();
+        QVERIFY(shown.top() >= icon.bottom());  // beside the item, below a tray at the top
+        QVERIFY(shown.top() - icon.bottom() < 20);
+    }
+
+private:
+    static QWidget* embeddedItem() {
+        for (auto* widget : QApplication::topLevelWidgets())
+            if (QByteArray(widget->metaObject()->className()) == "QSystemTrayIconSys") return widget;
+        return nullptr;
+    }
+};
+
 int main(int argc, char* argv[]) {
     kelmora::testing::usePrivateDirectories();
     TrayDesktop desktop;
@@ -215,9 +416,24 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    const QByteArray mode = qgetenv("KELMORA_TRAY_TEST");
+    Daemon trayer;
+    if (mode == "xembed") {
+        trayer.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                      "--SetDockType", "true"});
+        if (!trayer.running()) {
+            std::printf("SKIP   : the XEmbed tray test needs trayer (package trayer)\n");
+            return 0;
+        }
+    }
     QApplication application(argc, argv);
-    if (qgetenv("KELMORA_TRAY_TEST") == "absent") {
+    if (mode == "absent") {
         NoTrayTest test;
+        NoTrayLaterTest later;
+        return QTest::qExec(&test, argc, argv) | QTest::qExec(&later, argc, argv);
+    }
+    if (mode == "xembed") {
+        XEmbedTrayTest test;
         return QTest::qExec(&test, argc, argv);
     }
     TrayTest test;

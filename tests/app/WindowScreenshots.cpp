@@ -3,6 +3,7 @@
 // successful check, and the three steps of the assistant. Each is checked for what it must show
 // and written into the build directory, or into the folder KELMORA_SCREENSHOT_DIR names
 // (KELMORA_SCREENSHOT_DIR=$PWD/docs refreshes the README's pictures).
+#include "tests/app/Palettes.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
 #include "tests/session/FreePort.hpp"
@@ -23,6 +24,7 @@ class WindowScreenshots : public QObject {
 
 private slots:
     void initTestCase() {
+        useScreenshotPalette();
         directory_ = qEnvironmentVariable("KELMORA_SCREENSHOT_DIR", KELMORA_SCREENSHOT_DEFAULT_DIR);
         QVERIFY(QDir().mkpath(directory_));
     }
@@ -55,7 +57,7 @@ private slots:
         auto& dashboard = *application_->dashboard();
         QTRY_VERIFY(application_->bridge().roomNames().count(kitchen_->speaker.address()));  // the first volume read
         QTest::mouseClick(&part<QAbstractButton>(dashboard, "stream"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(application_->bridge().status() == "WAV direkt verbunden", 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(application_->bridge().status().phase == BridgeStatus::Phase::connected, 20000);
         QTRY_VERIFY(!part<QSlider>(dashboard, "volumeSlider").isHidden());
         save(*application_->lifecycle().dashboard(), "dashboard-streaming.png");
     }
@@ -73,7 +75,7 @@ private slots:
             SpeakerLibrary(settings).save(kitchen_->speaker.address(), "", std::nullopt);
         });
         auto& dashboard = *application_->dashboard();
-        QTest::mouseClick(&part<QPushButton>(dashboard, "addSpeaker"), Qt::LeftButton);
+        QTest::mouseClick(&part<QAbstractButton>(dashboard, "addSpeaker"), Qt::LeftButton);
         auto& editor = *dashboard.editor();
         QTRY_COMPARE(part<NetworkSpeakerList>(editor, "networkList").rows().size(), std::size_t(2));
         QTest::mouseClick(const_cast<NetworkSpeakerRow*>(part<NetworkSpeakerList>(editor, "networkList").rows().back()),
@@ -120,7 +122,7 @@ private:
         QTest::qWait(50);  // the last layout pass and paint
         const QImage picture = window.grab().toImage();
         QCOMPARE(picture.size(), window.size() * window.devicePixelRatio());
-        QVERIFY(picture.save(directory_ + "/" + name));
+        QVERIFY(picture.save(directory_ + "/" + screenshotName(name)));
     }
 
     QString directory_;

@@ -6,3 +6,6 @@ set_tests_properties(app_tray_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
 add_test(NAME app_tray_absent_test COMMAND app_tray_test)
 set_tests_properties(app_tray_absent_test PROPERTIES TIMEOUT 300 LABELS app
                      ENVIRONMENT "QT_QPA_PLATFORM=xcb;KELMORA_TRAY_TEST=absent")
+add_test(NAME app_tray_xembed_test COMMAND app_tray_test)
+set_tests_properties(app_tray_xembed_test PROPERTIES TIMEOUT 300 LABELS app
+                     ENVIRONMENT "QT_QPA_PLATFORM=xcb;KELMORA_TRAY_TEST=xembed")

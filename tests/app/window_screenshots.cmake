@@ -3,3 +3,6 @@ kelmora_qt_test(app_window_screenshots SOURCES ${CMAKE_CURRENT_LIST_DIR}/WindowS
                 ${PROJECT_SOURCE_DIR}/tests/session/SsdpResponder.cpp)
 target_compile_definitions(app_window_screenshots
                            PRIVATE KELMORA_SCREENSHOT_DEFAULT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
+add_test(NAME app_window_screenshots_dark COMMAND app_window_screenshots)
+set_tests_properties(app_window_screenshots_dark PROPERTIES TIMEOUT 300 LABELS app
+                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELMORA_SCREENSHOT_PALETTE=dark")

@@ -15,7 +15,7 @@ int main() {
         for (;;)
             pause();
     } catch (const kelmora::SonosError& error) {
-        std::fprintf(stderr, "%s\n", error.errorDescription().c_str());
+        std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
 }

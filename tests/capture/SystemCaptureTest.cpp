@@ -84,13 +84,17 @@ std::unique_ptr<SystemCapture> makeCapture(Script& script, int bufferMS = 150, b
                                            captureCurrentProcess);
 }
 
-std::string failureOf(const std::function<void()>& action) {
+std::optional<Failure> failureOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const SonosError& error) {
-        return error.errorDescription();
+        return error.failure();
     }
-    return "(no failure)";
+    return std::nullopt;
+}
+
+Failure stepFailed(ErrorKind step, int status) {
+    return {.kind = step, .code = std::to_string(status)};
 }
 
 // How many frames the ring holds: what it keeps of a delivery larger than any ring.
@@ -144,57 +148,50 @@ TEST(SystemCaptureTest, StartAfterCloseHasNoCallback) {
     Script script;
     auto capture = makeCapture(script);
     capture->close();
-    EXPECT_EQ(failureOf([&] { capture->start(); }), "Audio-Callback fehlt.");
+    EXPECT_EQ(failureOf([&] { capture->start(); }), Failure{.kind = ErrorKind::audioCallbackMissing});
 }
 
 TEST(SystemCaptureTest, FailedStartIsCheckedAndLeavesTheCaptureClosable) {
     Script script;
     script.startStatus = 15;
     auto capture = makeCapture(script);
-    EXPECT_EQ(failureOf([&] { capture->start(); }),
-              "Audioaufnahme starten fehlgeschlagen (Fehler 15). Prüfe, ob PulseAudio oder PipeWire läuft.");
+    EXPECT_EQ(failureOf([&] { capture->start(); }), stepFailed(ErrorKind::captureStartFailed, 15));
     script.calls.clear();
     capture->close();
     EXPECT_THAT(script.calls, ElementsAre("destroyCallback", "destroyDevice", "destroyTap"));
 }
 
-TEST(SystemCaptureTest, CheckPassesZeroAndWordsEveryOtherStatus) {
-    EXPECT_NO_THROW(SystemCapture::check("Aufnahmeformat lesen", 0));
-    EXPECT_EQ(failureOf([] { SystemCapture::check("Aufnahmeformat lesen", -50); }),
-              "Aufnahmeformat lesen fehlgeschlagen (Fehler -50). Prüfe, ob PulseAudio oder PipeWire läuft.");
+TEST(SystemCaptureTest, CheckPassesZeroAndReportsEveryOtherStatus) {
+    EXPECT_NO_THROW(SystemCapture::check(ErrorKind::captureFormatFailed, 0));
+    EXPECT_EQ(failureOf([] { SystemCapture::check(ErrorKind::captureFormatFailed, -50); }),
+              stepFailed(ErrorKind::captureFormatFailed, -50));
 }
 
 struct FailingStep {
     const char* name;
     int Script::*status;
-    const char* message;
+    ErrorKind kind;
     std::vector<std::string> calls;
 };
 
 TEST(SystemCaptureTest, FailureHalfWayReleasesOnlyWhatWasCreated) {
     const std::vector<FailingStep> steps = {
-        {"tap",
-         &Script::tapStatus,
-         "Soundserver-Aufnahme anlegen fehlgeschlagen (Fehler 6). Prüfe, ob PulseAudio oder PipeWire läuft.",
-         {"createTap"}},
-        {"format",
-         &Script::formatStatus,
-         "Aufnahmeformat lesen fehlgeschlagen (Fehler 6). Prüfe, ob PulseAudio oder PipeWire läuft.",
-         {"createTap", "readFormat", "destroyTap"}},
+        {"tap", &Script::tapStatus, ErrorKind::captureTapFailed, {"createTap"}},
+        {"format", &Script::formatStatus, ErrorKind::captureFormatFailed, {"createTap", "readFormat", "destroyTap"}},
         {"device",
          &Script::deviceStatus,
-         "Privates Audiogerät anlegen fehlgeschlagen (Fehler 6). Prüfe, ob PulseAudio oder PipeWire läuft.",
+         ErrorKind::captureDeviceFailed,
          {"createTap", "readFormat", "createDevice", "destroyTap"}},
         {"callback",
          &Script::callbackStatus,
-         "Audio-Callback registrieren fehlgeschlagen (Fehler 6). Prüfe, ob PulseAudio oder PipeWire läuft.",
+         ErrorKind::captureCallbackFailed,
          {"createTap", "readFormat", "createDevice", "registerCallback", "destroyDevice", "destroyTap"}},
     };
     for (const FailingStep& step : steps) {
         SCOPED_TRACE(step.name);
         Script script;
         script.*step.status = 6;
-        EXPECT_EQ(failureOf([&] { makeCapture(script); }), step.message);
+        EXPECT_EQ(failureOf([&] { makeCapture(script); }), stepFailed(step.kind, 6));
         EXPECT_EQ(script.calls, step.calls);
     }
 }
@@ -202,24 +199,24 @@ TEST(SystemCaptureTest, FailureHalfWayReleasesOnlyWhatWasCreated) {
 struct FormatCase {
     const char* name;
     std::function<void(Format&)> change;
-    const char* message;  // null: accepted
+    std::optional<ErrorKind> refusal;  // none: accepted
     int sampleRate;
 };
 
 TEST(SystemCaptureTest, AcceptsOnlyStereoFloat32) {
-    const char* unsupported = "Der Soundserver liefert kein unterstütztes Stereo-Float32-Format.";
-    const char* layout = "Unerwartetes PCM-Frameformat.";
+    const ErrorKind unsupported = ErrorKind::unsupportedCaptureFormat;
+    const ErrorKind layout = ErrorKind::unexpectedFrameFormat;
     const std::vector<FormatCase> cases = {
-        {"44100 interleaved", [](Format& f) { f.sampleRate = 44100; }, nullptr, 44100},
-        {"fractional rate", [](Format& f) { f.sampleRate = 44099.5; }, nullptr, 44100},
-        {"lowest rate", [](Format& f) { f.sampleRate = 8000; }, nullptr, 8000},
-        {"highest rate", [](Format& f) { f.sampleRate = 384000; }, nullptr, 384000},
+        {"44100 interleaved", [](Format& f) { f.sampleRate = 44100; }, std::nullopt, 44100},
+        {"fractional rate", [](Format& f) { f.sampleRate = 44099.5; }, std::nullopt, 44100},
+        {"lowest rate", [](Format& f) { f.sampleRate = 8000; }, std::nullopt, 8000},
+        {"highest rate", [](Format& f) { f.sampleRate = 384000; }, std::nullopt, 384000},
         {"planar 4 bytes",
          [](Format& f) {
              f.formatFlags |= Format::isNonInterleaved;
              f.bytesPerFrame = 4;
          },
-         nullptr, 48000},
+         std::nullopt, 48000},
         {"16 bit",
          [](Format& f) {
              f.bitsPerChannel = 16;
@@ -245,8 +242,8 @@ TEST(SystemCaptureTest, AcceptsOnlyStereoFloat32) {
         SCOPED_TRACE(c.name);
         Script script;
         c.change(script.format);
-        if (c.message) {
-            EXPECT_EQ(failureOf([&] { makeCapture(script); }), c.message);
+        if (c.refusal) {
+            EXPECT_EQ(failureOf([&] { makeCapture(script); }), Failure{.kind = *c.refusal});
             EXPECT_THAT(script.calls, ElementsAre("createTap", "readFormat", "destroyTap"));
         } else {
             auto capture = makeCapture(script);
@@ -311,14 +308,13 @@ TEST(SystemCaptureTest, UnreachableSoundServerFailsTheTapWithItsErrorCode) {
     const char* previous = std::getenv("PULSE_SERVER");
     const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
     setenv("PULSE_SERVER", "unix:/nonexistent/kelmora-test/pulse.sock", 1);
-    const std::string message = failureOf([] { SystemCapture capture(false, 150, false); });
+    const auto failure = failureOf([] { SystemCapture capture(false, 150, false); });
     if (saved) {
         setenv("PULSE_SERVER", saved->c_str(), 1);
     } else {
         unsetenv("PULSE_SERVER");
     }
-    EXPECT_EQ(message,
-              "Soundserver-Aufnahme anlegen fehlgeschlagen (Fehler 6). Prüfe, ob PulseAudio oder PipeWire läuft.");
+    EXPECT_EQ(failure, stepFailed(ErrorKind::captureTapFailed, 6));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "encoding/Encoder.hpp"
 #include "platform/PipeSignal.hpp"
 #include "tests/encoding/TestSupport.hpp"
+#include "tests/support/FailureValues.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,11 @@ protected:
         if (encoder) encoder->stop();
     }
     void start(const fs::path& executable, std::int32_t sampleRate = 48000, std::int32_t bufferMS = 2000) {
-        encoder = Encoder::create(queue, sink, executable.string(), {ring.get()}, sampleRate, bufferMS, AudioFormat::mp3);
+        encoder =
+            Encoder::create(queue, sink, executable.string(), {ring.get()}, sampleRate, bufferMS, AudioFormat::mp3);
     }
-    std::optional<std::string> awaitIssue() {
-        std::optional<std::string> issue;
+    std::optional<Failure> awaitIssue() {
+        std::optional<Failure> issue;
         test::eventually([&] { return (issue = encoder->snapshot().issue).has_value(); });
         return issue;
     }
@@ -50,14 +52,19 @@ protected:
 };
 
 TEST_F(EncoderMp3Test, TheChildsEndBecomesTheIssue) {
+    const auto ended = [](const std::string& status) {
+        return Failure{.kind = ErrorKind::ffmpegEnded, .code = status};
+    };
     struct Case {
-        std::string body, issue;
+        std::string body;
+        Failure issue;
     } cases[] = {
-        {"exit 1", "FFmpeg beendet (Status 1)."},
-        {"exit 0", "FFmpeg beendet (Status 0)."},
-        {"printf '  \\n Unknown encoder libmp3lame \\n\\n' >&2; exit 1", "Unknown encoder libmp3lame"},
-        {"printf '\\n\\t \\n' >&2; exit 8", "FFmpeg beendet (Status 8)."},
-        {"kill -KILL $$", "FFmpeg beendet (Status 9)."},
+        {"exit 1", ended("1")},
+        {"exit 0", ended("0")},
+        {"printf '  \\n Unknown encoder libmp3lame \\n\\n' >&2; exit 1",
+         {.kind = ErrorKind::ffmpegSaid, .detail = "Unknown encoder libmp3lame"}},
+        {"printf '\\n\\t \\n' >&2; exit 8", ended("8")},
+        {"kill -KILL $$", ended("9")},
     };
     for (const auto& c : cases) {
         start(dir.script("ffmpeg", c.body));
@@ -73,7 +80,8 @@ TEST_F(EncoderMp3Test, OnlyTheLast2048CharactersOfTheErrorStreamAreKept) {
     message += "ENDE";
     std::ofstream(dir.path() / "message") << "Anfang" << message;
     start(dir.script("ffmpeg", "cat \"" + (dir.path() / "message").string() + "\" >&2; exit 1"));
-    EXPECT_EQ(awaitIssue(), message.substr(message.size() - (2044 * 2 + 4)));
+    EXPECT_EQ(awaitIssue(),
+              (Failure{.kind = ErrorKind::ffmpegSaid, .detail = message.substr(message.size() - (2044 * 2 + 4))}));
 }
 
 TEST_F(EncoderMp3Test, TheChildGetsTheArgumentsAndStopEndsItWithoutIssue) {
@@ -107,8 +115,8 @@ TEST_F(EncoderMp3Test, AChildThatIgnoresItsInputEndIsTerminatedByStop) {
 
 // stop() asks and does not wait: the queue stays free while the child takes its grace period.
 TEST_F(EncoderMp3Test, AChildIgnoringTerminationIsKilledAfterTheGraceWithoutHoldingTheQueue) {
-    start(dir.script("ffmpeg", "trap '' TERM; echo $$ > \"" + (dir.path() / "pid").string() +
-                                   "\"; while :; do sleep 0.05; done"));
+    start(dir.script(
+        "ffmpeg", "trap '' TERM; echo $$ > \"" + (dir.path() / "pid").string() + "\"; while :; do sleep 0.05; done"));
     const pid_t pid = awaitPid();
     const auto stopped = std::chrono::steady_clock::now();
     encoder->stop();
@@ -151,7 +159,7 @@ TEST_F(EncoderMp3Test, AWriteToAChildThatClosedItsInputIsTheIssue) {
     start(dir.script("ffmpeg", "exec 0<&-; exec sleep 60"));
     std::this_thread::sleep_for(100ms);
     test::writeNumberedFrames(ring.get(), 0, 100);
-    EXPECT_EQ(awaitIssue(), "PCM konnte nicht an FFmpeg übergeben werden.");
+    EXPECT_EQ(awaitIssue(), Failure{.kind = ErrorKind::pcmNotHandedToFFmpeg});
 }
 
 TEST_F(EncoderMp3Test, ALaunchFailureFailsConstruction) {
@@ -172,7 +180,7 @@ TEST_F(EncoderMp3Test, RealFFmpegProducesMp3At48kHzStereo160kbits) {
     audio_ring_write(ring.get(), tone.data(), nullptr, frames);
     // 2 s at 160 kbit/s are 40000 bytes; most of it is out long before the input ends.
     ASSERT_TRUE(test::eventually([&] { return encoder->snapshot().encoded >= 30000; }))
-        << encoder->snapshot().encoded << " " << encoder->snapshot().issue.value_or("");
+        << encoder->snapshot().encoded << " " << encoder->snapshot().issue.value_or(Failure{}).summary();
     encoder->stop();
     EXPECT_FALSE(encoder->snapshot().issue);
 

@@ -1,5 +1,6 @@
 #include "encoding/Encoder.hpp"
 #include "tests/encoding/TestSupport.hpp"
+#include "tests/support/FailureValues.hpp"
 
 #include <gtest/gtest.h>
 
@@ -110,11 +111,11 @@ TEST_F(EncoderPumpTest, FlacWithoutListenersConsumesFramesButEncodesNothing) {
 }
 
 TEST_F(EncoderPumpTest, AfterAFlacFailureTheRingIsNoLongerRead) {
-    onQueue([&] { sink->flacFailure = "FLAC konnte keine Audiodaten erzeugen."; });
+    onQueue([&] { sink->flacFailure = ErrorKind::flacNoAudio; });
     test::writeNumberedFrames(ring.get(), 0, 10);
     start(AudioFormat::flac);
     ASSERT_TRUE(test::eventually([&] { return encoder->snapshot().issue.has_value(); }));
-    EXPECT_EQ(encoder->snapshot().issue, "FLAC konnte keine Audiodaten erzeugen.");
+    EXPECT_EQ(encoder->snapshot().issue, Failure{.kind = ErrorKind::flacNoAudio});
 
     test::writeNumberedFrames(ring.get(), 0, 16384);
     std::this_thread::sleep_for(50ms);
@@ -129,7 +130,7 @@ TEST_F(EncoderPumpTest, AFlacFailureOfAnyKindBecomesTheIssue) {
     test::writeNumberedFrames(ring.get(), 0, 10);
     start(AudioFormat::flac);
     ASSERT_TRUE(test::eventually([&] { return encoder->snapshot().issue.has_value(); }));
-    EXPECT_EQ(encoder->snapshot().issue, "FLAC konnte keine Audiodaten erzeugen.");
+    EXPECT_EQ(encoder->snapshot().issue, Failure{.kind = ErrorKind::flacNoAudio});
 }
 
 TEST_F(EncoderPumpTest, StopIsIdempotentAndEndsReading) {
@@ -147,7 +148,7 @@ TEST_F(EncoderPumpTest, Mp3WithoutExecutableFails) {
         start(AudioFormat::mp3);
         FAIL() << "constructed";
     } catch (const SonosError& error) {
-        EXPECT_EQ(error.errorDescription(), "FFmpeg fehlt für den MP3-Modus.");
+        EXPECT_EQ(error.failure().kind, ErrorKind::ffmpegMissingForMP3);
     }
 }
 

@@ -37,7 +37,7 @@ TEST(FFmpegCommandTest, LocateTakesTheFirstExecutableFileInOrder) {
         FFmpegCommand::locate({bundled, plain, directory});
         FAIL() << "found something";
     } catch (const SonosError& error) {
-        EXPECT_EQ(error.errorDescription(), "FFmpeg fehlt. Im Terminal installieren mit: sudo apt install ffmpeg");
+        EXPECT_EQ(error.failure().kind, ErrorKind::ffmpegNotInstalled);
     }
 }
 

@@ -49,7 +49,7 @@ public:
     std::vector<std::int32_t> flacSamples;
     int flacCalls = 0;
     std::uint64_t flacResult = 0;
-    std::optional<std::string> flacFailure;
+    std::optional<ErrorKind> flacFailure;
     bool flacOutOfMemory = false;
 };
 

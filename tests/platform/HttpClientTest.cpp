@@ -1,6 +1,6 @@
 #include "platform/HttpClient.hpp"
 
-#include "platform/ErrorText.hpp"
+#include "platform/SystemReason.hpp"
 
 #include "runtime/Cancelled.hpp"
 #include "runtime/Job.hpp"
@@ -137,10 +137,10 @@ private:
 
 const std::string kOkReply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhallo";
 
-// The outcome of one exchange: the response, or the failure's text.
+// The outcome of one exchange: the response, or the failure.
 struct Outcome {
     std::optional<HttpResponse> response;
-    std::string failure;
+    std::optional<SystemError> failure;
     bool cancelled = false;
     Clock::duration took{};
 };
@@ -150,7 +150,7 @@ Task<void> exchange(HttpClient& client, HttpRequest request, Outcome& outcome) {
     try {
         outcome.response = co_await client.send(std::move(request));
     } catch (const HttpFailure& failure) {
-        outcome.failure = failure.what();
+        outcome.failure = failure.error();
     } catch (const Cancelled&) {
         outcome.cancelled = true;
     }
@@ -192,7 +192,7 @@ TEST(HttpClient, PostArrivesExactlyAsGiven) {
     const HttpRequest request = soapPost(server.url("/MediaRenderer/AVTransport/Control"));
     const Outcome outcome = runExchange(loop, client, request);
 
-    ASSERT_TRUE(outcome.response) << outcome.failure;
+    ASSERT_TRUE(outcome.response) << outcome.failure.value_or(SystemError{}).libraryText;
     EXPECT_EQ(outcome.response->status, 200);
     EXPECT_EQ(outcome.response->body, "hallo");
     ASSERT_EQ(server.requests().size(), 1u);
@@ -218,7 +218,7 @@ TEST(HttpClient, GetAndRedirectsAreFinalResponses) {
     HttpRequest get;
     get.url = ok.url("/xml/device_description.xml");
     const Outcome fetched = runExchange(loop, client, get);
-    ASSERT_TRUE(fetched.response) << fetched.failure;
+    ASSERT_TRUE(fetched.response) << fetched.failure.value_or(SystemError{}).libraryText;
     EXPECT_EQ(fetched.response->status, 200);
     EXPECT_EQ(fetched.response->body, "hallo");
     const std::string host = ok.url("").substr(7);
@@ -226,7 +226,7 @@ TEST(HttpClient, GetAndRedirectsAreFinalResponses) {
 
     get.url = moved.url("/x");
     const Outcome redirected = runExchange(loop, client, get);
-    ASSERT_TRUE(redirected.response) << redirected.failure;
+    ASSERT_TRUE(redirected.response) << redirected.failure.value_or(SystemError{}).libraryText;
     EXPECT_EQ(redirected.response->status, 301);
     EXPECT_EQ(ok.requests().size(), 1u);
 }
@@ -247,8 +247,8 @@ TEST(HttpClient, ProxyEnvironmentIsIgnored) {
         HttpRequest get;
         get.url = server.url("/xml/device_description.xml");
         const Outcome fetched = runExchange(loop, client, get);
-        EXPECT_TRUE(posted.response) << posted.failure;
-        EXPECT_TRUE(fetched.response) << fetched.failure;
+        EXPECT_TRUE(posted.response) << posted.failure.value_or(SystemError{}).libraryText;
+        EXPECT_TRUE(fetched.response) << fetched.failure.value_or(SystemError{}).libraryText;
         EXPECT_EQ(server.requests().size(), 2u);
     }
     for (const char* name : names)
@@ -268,7 +268,7 @@ TEST(HttpClient, RefusedConnectionFailsWithGermanText) {
     const Outcome outcome = runExchange(loop, client, get);
     ::close(fd);
     EXPECT_FALSE(outcome.response);
-    EXPECT_EQ(outcome.failure, "Verbindung abgelehnt.");
+    EXPECT_EQ(outcome.failure.value_or(SystemError{}).reason, SystemReason::connectionRefused);
 }
 
 TEST(HttpClient, EndlessReplyIsCutOffInsteadOfFillingMemory) {
@@ -280,7 +280,7 @@ TEST(HttpClient, EndlessReplyIsCutOffInsteadOfFillingMemory) {
     get.url = server.url("/xml/device_description.xml");
     const Outcome outcome = runExchange(loop, client, get);
     EXPECT_FALSE(outcome.response);
-    EXPECT_EQ(outcome.failure, "Die Antwort ist zu groß.");
+    EXPECT_EQ(outcome.failure.value_or(SystemError{}).reason, SystemReason::replyTooLarge);
 }
 
 TEST(HttpClient, UnsafeHeaderIsRefusedBeforeSending) {
@@ -291,7 +291,7 @@ TEST(HttpClient, UnsafeHeaderIsRefusedBeforeSending) {
     request.headers.emplace_back("X-Injected", "a\r\nHost: elsewhere");
     const Outcome outcome = runExchange(loop, client, request);
     EXPECT_FALSE(outcome.response);
-    EXPECT_FALSE(outcome.failure.empty());
+    EXPECT_EQ(outcome.failure.value_or(SystemError{}).reason, SystemReason::invalidRequestHeader);
     EXPECT_EQ(server.accepted(), 0);
 }
 
@@ -306,10 +306,10 @@ TEST(HttpClient, SilentServerTimesOut) {
     Job second = spawn(loop, exchange(client, request, short3s));
     ASSERT_TRUE(loop.runUntil([&] { return first.isDone() && second.isDone(); }, 20s));
 
-    EXPECT_EQ(unlimited.failure, "Zeitüberschreitung der Anfrage.");
+    EXPECT_EQ(unlimited.failure.value_or(SystemError{}).reason, SystemReason::requestTimedOut);
     EXPECT_LE(unlimited.took, 5500ms);
     EXPECT_GE(unlimited.took, 3500ms);
-    EXPECT_EQ(short3s.failure, "Zeitüberschreitung der Anfrage.");
+    EXPECT_EQ(short3s.failure.value_or(SystemError{}).reason, SystemReason::requestTimedOut);
     EXPECT_LE(short3s.took, 3600ms);
     EXPECT_GE(short3s.took, 2900ms);
 }
@@ -342,14 +342,15 @@ TEST(HttpClient, DestroyingTheClientFailsOpenExchanges) {
     client.reset();
     ASSERT_TRUE(loop.runUntil([&] { return job.isDone(); }, 1s));
     EXPECT_FALSE(outcome.response);
-    EXPECT_EQ(outcome.failure, "Vorgang abgebrochen.");
+    EXPECT_EQ(outcome.failure.value_or(SystemError{}).reason, SystemReason::cancelled);
     EXPECT_LT(outcome.took, 3s);
 }
 
-TEST(ErrorText, UntranslatedCodesFallBackToTheLibrarysText) {
-    EXPECT_EQ(errnoDescription(EADDRINUSE), "Adresse wird bereits verwendet.");
-    EXPECT_EQ(errnoDescription(EDOM), std::strerror(EDOM));
-    EXPECT_EQ(curlDescription(CURLE_SSL_CONNECT_ERROR), curl_easy_strerror(CURLE_SSL_CONNECT_ERROR));
+TEST(SystemReason, UnwordedCodesKeepTheLibrarysText) {
+    EXPECT_EQ(osError(EADDRINUSE).reason, SystemReason::addressInUse);
+    EXPECT_EQ(osError(EDOM), (SystemError{SystemReason::other, std::strerror(EDOM)}));
+    EXPECT_EQ(curlError(CURLE_SSL_CONNECT_ERROR),
+              (SystemError{SystemReason::other, curl_easy_strerror(CURLE_SSL_CONNECT_ERROR)}));
 }
 
 }  // namespace

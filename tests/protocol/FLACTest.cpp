@@ -3,6 +3,7 @@
 #include "protocol/FLACFrame.hpp"
 #include "protocol/FLACLibrary.hpp"
 #include "protocol/SonosError.hpp"
+#include "tests/support/FailureValues.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,13 +35,13 @@ std::shared_ptr<const FLACLibrary> systemLibrary() {
     return library;
 }
 
-std::string messageOf(const std::function<void()>& action) {
+ErrorKind kindOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const SonosError& error) {
-        return error.errorDescription();
+        return error.failure().kind;
     }
-    return "(no error)";
+    return ErrorKind::unknown;
 }
 
 // Interleaved 24-bit stereo: a sine on the left, its inverse on the right.
@@ -223,8 +224,7 @@ TEST(FLACEncoder, MoveAssignmentDeletesTheReplacedEncoderBeforeItsLibrary) {
 
 TEST(FLACEncoder, UnsupportedRatesAreRefused) {
     for (int rate : {96000, 22050, 0, -48000}) {
-        EXPECT_EQ(messageOf([&] { FLACEncoder(systemLibrary(), rate); }), "FLAC-Encoder konnte nicht angelegt werden.")
-            << rate;
+        EXPECT_EQ(kindOf([&] { FLACEncoder(systemLibrary(), rate); }), ErrorKind::flacEncoderNotCreated) << rate;
     }
 }
 
@@ -238,13 +238,13 @@ TEST(FLACEncoder, RefusalsOfTheLibraryBecomeMessages) {
 
     struct Case {
         int step;
-        std::string message;
+        ErrorKind kind;
     };
-    for (const Case& c : {Case{create, "FLAC-Encoder konnte nicht angelegt werden."},
-                          Case{setter, "FLAC-Encoder konnte nicht gestartet werden."},
-                          Case{init, "FLAC-Encoder konnte nicht gestartet werden."}}) {
+    for (const Case& c :
+         {Case{create, ErrorKind::flacEncoderNotCreated}, Case{setter, ErrorKind::flacEncoderNotStarted},
+          Case{init, ErrorKind::flacEncoderNotStarted}}) {
         failingStep = c.step;
-        EXPECT_EQ(messageOf([&] { FLACEncoder(library, 48000); }), c.message) << c.step;
+        EXPECT_EQ(kindOf([&] { FLACEncoder(library, 48000); }), c.kind) << c.step;
     }
 
     failingStep = none;
@@ -252,7 +252,7 @@ TEST(FLACEncoder, RefusalsOfTheLibraryBecomeMessages) {
     EXPECT_EQ(encoder.streamHeader(), (Bytes{'f', 'L', 'a', 'C'}));
     failingStep = process;
     const std::int32_t samples[2] = {};
-    EXPECT_EQ(messageOf([&] { encoded(encoder, samples, 1); }), "FLAC konnte keine Audiodaten erzeugen.");
+    EXPECT_EQ(kindOf([&] { encoded(encoder, samples, 1); }), ErrorKind::flacNoAudio);
     failingStep = none;
 }
 
@@ -292,13 +292,14 @@ TEST(FLACLibrary, LoadFailuresNameTheirCause) {
     const std::string garbage = (directory.path() / "libFLAC.so").string();
     std::ofstream(garbage) << "not a shared library";
 
-    EXPECT_EQ(messageOf([&] { FLACLibrary((directory.path() / "missing.so").string()); }),
-              "Für FLAC 24 Bit wird libFLAC benötigt. Installation: sudo apt install libflac12");
-    EXPECT_THAT(
-        messageOf([&] { FLACLibrary{garbage}; }),
-        testing::AllOf(testing::StartsWith("libFLAC konnte nicht geladen werden: "), testing::HasSubstr(garbage)));
-    EXPECT_EQ(messageOf([&] { FLACLibrary{FAKE_FLAC_WITHOUT_INIT_STREAM}; }),
-              "libFLAC: Funktionssymbol init_stream fehlt.");
+    EXPECT_EQ(kelmora::testing::thrownFailure([&] { FLACLibrary((directory.path() / "missing.so").string()); }),
+              Failure{.kind = ErrorKind::flacNotInstalled});
+    const auto notLoaded = kelmora::testing::thrownFailure([&] { FLACLibrary{garbage}; });
+    ASSERT_TRUE(notLoaded);
+    EXPECT_EQ(notLoaded->kind, ErrorKind::flacNotLoaded);
+    EXPECT_THAT(notLoaded->detail, ::testing::HasSubstr(garbage));
+    EXPECT_EQ(kelmora::testing::thrownFailure([&] { FLACLibrary{FAKE_FLAC_WITHOUT_INIT_STREAM}; }),
+              (Failure{.kind = ErrorKind::flacSymbolMissing, .detail = "init_stream"}));
 }
 
 TEST(FLACLibrary, DefaultLocationsPreferTheBundledCopyWithoutFallback) {
@@ -319,9 +320,9 @@ TEST(FLACLibrary, DefaultLocationsPreferTheBundledCopyWithoutFallback) {
     }
 
     const FLACLibrary::Locations actual = FLACLibrary::defaultLocations();
-    EXPECT_THAT(actual.bundled, testing::EndsWith("/lib/kelmora/libFLAC.so"));
+    EXPECT_THAT(actual.bundled, ::testing::EndsWith("/lib/kelmora/libFLAC.so"));
     ASSERT_EQ(actual.system.size(), 6u);
-    EXPECT_THAT(actual.system.front(), testing::EndsWith("/libFLAC.so.12"));
+    EXPECT_THAT(actual.system.front(), ::testing::EndsWith("/libFLAC.so.12"));
     EXPECT_EQ(actual.system.back(), "/usr/lib/libFLAC.so.8");
     EXPECT_NO_THROW(FLACLibrary());  // the distribution's library is installed here
 }

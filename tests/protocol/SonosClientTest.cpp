@@ -3,6 +3,7 @@
 #include "protocol/SonosClient.hpp"
 #include "protocol/SonosError.hpp"
 #include "runtime/Job.hpp"
+#include "tests/support/FailureValues.hpp"
 #include "tests/support/FakeSpeaker.hpp"
 #include "tests/support/TestLoop.hpp"
 
@@ -14,6 +15,7 @@
 using namespace kelmora;
 using namespace std::chrono_literals;
 using Reaction = FakeSpeaker::Reaction;
+using kelmora::testing::speakerFailure;
 
 namespace {
 
@@ -28,17 +30,22 @@ protected:
         return loop.run(std::move(task));
     }
 
-    // The German message the task failed with, or a note that it did not fail that way.
+    // The failure the task ended with as a SonosError; none when it did not fail that way.
     template <class T>
-    std::string failure(Task<T> task) {
+    std::optional<Failure> failure(Task<T> task) {
         try {
             loop.run(std::move(task));
         } catch (const SonosError& e) {
-            return e.errorDescription();
-        } catch (const std::exception& e) {
-            return std::string("not a SonosError: ") + e.what();
+            return e.failure();
+        } catch (const std::exception&) {
         }
-        return "no failure";
+        return std::nullopt;
+    }
+
+    // A request that got no answer: the speaker's address and the request are named.
+    static bool unanswered(const std::optional<Failure>& failure, const std::string& action, const std::string& host) {
+        return failure && failure->kind == ErrorKind::soapUnanswered && failure->action == action &&
+               failure->host == host && failure->cause;
     }
 
     std::vector<std::string> actions() const {
@@ -85,81 +92,86 @@ TEST_F(SonosClientTest, ActionPostsTheEnvelopeToTheServiceControlPath) {
 }
 
 TEST_F(SonosClientTest, RepliesThatFail) {
-    const auto at = "Play auf " + speaker.address();
-    const std::pair<Reaction, std::string> cases[] = {
-        {Reaction::fault(701, "Transition not available", 200), at + ": Sonos-Fehler 701 Transition not available"},
-        {Reaction::fault(402, std::nullopt, 500), at + ": Sonos-Fehler 402 "},
-        {Reaction::raw(200, ""), at + ": HTTP 200 oder ungültiges SOAP-XML."},
-        {Reaction::raw(200, "<s:Envelope><unclosed>"), at + ": HTTP 200 oder ungültiges SOAP-XML."},
-        {Reaction::raw(500, "Internal error"), at + ": HTTP 500 oder ungültiges SOAP-XML."},
+    const auto at = [&](ErrorKind kind, const std::string& code, const std::string& detail = {}) {
+        return speakerFailure(kind, "Play", speaker.address(), code, detail);
+    };
+    const std::pair<Reaction, Failure> cases[] = {
+        {Reaction::fault(701, "Transition not available", 200),
+         at(ErrorKind::soapFault, "701", "Transition not available")},
+        {Reaction::fault(402, std::nullopt, 500), at(ErrorKind::soapFault, "402")},
+        {Reaction::raw(200, ""), at(ErrorKind::soapInvalidReply, "200")},
+        {Reaction::raw(200, "<s:Envelope><unclosed>"), at(ErrorKind::soapInvalidReply, "200")},
+        {Reaction::raw(500, "Internal error"), at(ErrorKind::soapInvalidReply, "500")},
         {Reaction::raw(404, FakeSpeaker::soapResponse("AVTransport", "Play", {})),
-         at + ": HTTP 404 oder ungültiges SOAP-XML."},
-        {Reaction::raw(301, "", {{"Location", speaker.location()}}), at + ": HTTP 301 oder ungültiges SOAP-XML."},
-        {Reaction::raw(200, std::string(3'000'000, 'x')), at + ": HTTP 200 oder ungültiges SOAP-XML."},
+         at(ErrorKind::soapInvalidReply, "404")},
+        {Reaction::raw(301, "", {{"Location", speaker.location()}}), at(ErrorKind::soapInvalidReply, "301")},
+        {Reaction::raw(200, std::string(3'000'000, 'x')), at(ErrorKind::soapInvalidReply, "200")},
     };
     for (const auto& [reaction, expected] : cases) {
         speaker.clearRequests();
         speaker.reactOnce("Play", reaction);
         EXPECT_EQ(failure(client.play(speaker.address())), expected);
-        EXPECT_EQ(speaker.requests().size(), 1u) << expected;  // a redirect is never followed
+        EXPECT_EQ(speaker.requests().size(), 1u) << expected.summary();  // a redirect is never followed
     }
 }
 
 TEST_F(SonosClientTest, NoResponseNamesThePortAndTheCause) {
     const auto refused = failure(client.play(unreachable));
-    EXPECT_EQ(refused.rfind("Play auf " + unreachable + ":1400: ", 0), 0u) << refused;
-    EXPECT_GT(refused.size(), ("Play auf " + unreachable + ":1400: ").size());
+    ASSERT_TRUE(unanswered(refused, "Play", unreachable));
+    EXPECT_EQ(refused->cause->kind, ErrorKind::system);
+    EXPECT_EQ(refused->cause->reason, SystemReason::connectionRefused);
 }
 
 TEST_F(SonosClientTest, ASilentSpeakerFailsWithinTheClientLimits) {
     speaker.react("Play", Reaction::silence());
     speaker.react("GetTransportInfo", Reaction::silence());
-    const auto prefix = [&](const std::string& action) { return action + " auf " + speaker.address() + ":1400: "; };
 
     auto start = std::chrono::steady_clock::now();
     const auto silent = failure(client.play(speaker.address()));
     const auto untimed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(silent.rfind(prefix("Play"), 0), 0u) << silent;
+    EXPECT_TRUE(unanswered(silent, "Play", speaker.address()));
     EXPECT_LT(untimed, 7500ms);
 
     start = std::chrono::steady_clock::now();
     const auto timed = failure(client.transportState(speaker.address(), 3s));
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(timed.rfind(prefix("GetTransportInfo"), 0), 0u) << timed;
+    EXPECT_TRUE(unanswered(timed, "GetTransportInfo", speaker.address()));
     EXPECT_GE(elapsed, 2500ms);
     EXPECT_LT(elapsed, 4500ms);
 }
 
-// Sends Play and keeps the failure's message.
-static Task<void> playKeepingTheMessage(SonosClient& client, std::string address, std::string& message) {
+// Sends Play and keeps the failure.
+static Task<void> playKeepingTheFailure(SonosClient& client, std::string address, std::optional<Failure>& failure) {
     try {
         co_await client.play(address);
     } catch (const SonosError& e) {
-        message = e.errorDescription();
+        failure = e.failure();
     }
 }
 
 TEST_F(SonosClientTest, CancellingTheCallerEndsTheRequestWithTheTransportMessage) {
     speaker.react("Play", Reaction::silence());
-    std::string message;
-    Job job = spawn(loop, playKeepingTheMessage(client, speaker.address(), message));
+    std::optional<Failure> ended;
+    Job job = spawn(loop, playKeepingTheFailure(client, speaker.address(), ended));
     ASSERT_TRUE(speaker.waitForRequests(1));
     const auto start = std::chrono::steady_clock::now();
     job.cancel();
     ASSERT_TRUE(loop.runUntil([&] { return job.isDone(); }, 5s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    EXPECT_EQ(message.rfind("Play auf " + speaker.address() + ":1400: ", 0), 0u) << message;
+    ASSERT_TRUE(unanswered(ended, "Play", speaker.address()));
+    EXPECT_EQ(ended->cause->kind, ErrorKind::cancelled);
 }
 
 TEST_F(SonosClientTest, EndingTheClientFailsItsOpenRequests) {
     auto owned = std::make_unique<SonosClient>();
     speaker.react("Play", Reaction::silence());
-    std::string message;
-    Job job = spawn(loop, playKeepingTheMessage(*owned, speaker.address(), message));
+    std::optional<Failure> ended;
+    Job job = spawn(loop, playKeepingTheFailure(*owned, speaker.address(), ended));
     ASSERT_TRUE(speaker.waitForRequests(1));
     owned.reset();
     ASSERT_TRUE(loop.runUntil([&] { return job.isDone(); }, 5s));
-    EXPECT_EQ(message.rfind("Play auf " + speaker.address() + ":1400: ", 0), 0u) << message;
+    ASSERT_TRUE(unanswered(ended, "Play", speaker.address()));
+    EXPECT_EQ(ended->cause->reason, SystemReason::cancelled);
 }
 
 TEST_F(SonosClientTest, ResolveFindsTheCoordinatorAndItsPeers) {
@@ -192,16 +204,15 @@ TEST_F(SonosClientTest, ResolveFallsBackToTheDeviceNameForAHiddenPairedSpeaker) 
 
 TEST_F(SonosClientTest, ResolveFailures) {
     const auto address = speaker.address();
-    const auto notFound = "Kein erreichbarer Gruppenkoordinator in der Topologie für " + address +
-                          ". Bei einem Stereopaar auch die andere IP probieren.";
-    EXPECT_EQ(failure(client.resolve(" " + address)), "Eine gültige IPv4-Adresse eingeben.");
+    const Failure notFound{.kind = ErrorKind::noReachableCoordinator, .host = address};
+    EXPECT_EQ(failure(client.resolve(" " + address)), Failure{.kind = ErrorKind::invalidAddress});
     EXPECT_TRUE(speaker.requests().empty());
 
-    EXPECT_EQ(failure(client.resolve(address)), "GetZoneGroupState lieferte keine Gruppentopologie.");
+    EXPECT_EQ(failure(client.resolve(address)), Failure{.kind = ErrorKind::noTopology});
     EXPECT_EQ(actions(), std::vector<std::string>{"GetZoneGroupState"});
 
     speaker.setTopology("<ZoneGroups><ZoneGroup>");
-    EXPECT_EQ(failure(client.resolve(address)), "Sonos-Gruppentopologie ist ungültig.");
+    EXPECT_EQ(failure(client.resolve(address)), Failure{.kind = ErrorKind::invalidTopology});
 
     speaker.setTopology(group("RINCON_X", "<ZoneGroupMember UUID=\"RINCON_X\" Location=\"http://127.0.0.4:1400/\"/>"));
     EXPECT_EQ(failure(client.resolve(address)), notFound);
@@ -210,13 +221,13 @@ TEST_F(SonosClientTest, ResolveFailures) {
 
     // When the fallback itself fails, that failure is what the caller sees.
     speaker.reactOnce(FakeSpeaker::kDeviceDescription, Reaction::raw(404, "nope"));
-    EXPECT_EQ(failure(client.resolve(address)), "Sonos-Gerätebeschreibung konnte nicht gelesen werden.");
+    EXPECT_EQ(failure(client.resolve(address)), Failure{.kind = ErrorKind::deviceDescriptionUnreadable});
     speaker.reactOnce(FakeSpeaker::kDeviceDescription, Reaction::raw(200, "<root><device>"));
-    EXPECT_EQ(failure(client.resolve(address)), "Ungültige XML-Antwort von Sonos.");
+    EXPECT_EQ(failure(client.resolve(address)), Failure{.kind = ErrorKind::invalidXmlReply});
 
     speaker.reactOnce("GetZoneGroupState", Reaction::fault(401, "Invalid Action", 500));
     EXPECT_EQ(failure(client.resolve(address)),
-              "GetZoneGroupState auf " + address + ": Sonos-Fehler 401 Invalid Action");
+              speakerFailure(ErrorKind::soapFault, "GetZoneGroupState", address, "401", "Invalid Action"));
 }
 
 TEST_F(SonosClientTest, ResolvePassesOnTheTransportFailureOfTheFallbackUnchanged) {
@@ -235,8 +246,8 @@ TEST_F(SonosClientTest, RoomNamePrefersTheDescriptionThenTheTopology) {
 
     speaker.setTopology(group("RINCON_A", member(speaker, "RINCON_A")));
     EXPECT_EQ(failure(client.roomName(speaker.address())),
-              "Sonos meldet für " + speaker.address() + " keinen Raumnamen.");
-    EXPECT_EQ(failure(client.roomName("speaker")), "Eine gültige IPv4-Adresse eingeben.");
+              (Failure{.kind = ErrorKind::noRoomName, .host = speaker.address()}));
+    EXPECT_EQ(failure(client.roomName("speaker")), Failure{.kind = ErrorKind::invalidAddress});
 }
 
 TEST_F(SonosClientTest, SetStreamSendsUriAndMetadata) {
@@ -259,12 +270,12 @@ TEST_F(SonosClientTest, TransportStateAndCurrentUri) {
     EXPECT_EQ(run(client.transportState(speaker.address(), std::nullopt)), "PAUSED_PLAYBACK");
     speaker.reactOnce("GetTransportInfo",
                       Reaction::raw(200, FakeSpeaker::soapResponse("AVTransport", "GetTransportInfo", {})));
-    EXPECT_EQ(run(client.transportState(speaker.address(), std::nullopt)), "Unbekannt");
+    EXPECT_EQ(run(client.transportState(speaker.address(), std::nullopt)), "");
 
     EXPECT_EQ(run(client.currentURI(speaker.address())), "");
     EXPECT_FALSE(run(client.isCurrentStream(speaker.address(), "http://127.0.0.1:8765" + streamPath)));
     speaker.reactOnce("GetMediaInfo", Reaction::raw(200, FakeSpeaker::soapResponse("AVTransport", "GetMediaInfo", {})));
-    EXPECT_EQ(failure(client.currentURI(speaker.address())), "Sonos meldet keine aktuelle Wiedergabequelle.");
+    EXPECT_EQ(failure(client.currentURI(speaker.address())), Failure{.kind = ErrorKind::noCurrentSource});
 
     speaker.setCurrentURI("x-rincon-mp3radio://127.0.0.1:8765/0f8fad5b-d9cb-469f-a165-70867728950e/live.mp3");
     EXPECT_TRUE(run(client.isCurrentStream(speaker.address(),
@@ -317,14 +328,18 @@ TEST_F(SonosClientTest, StopIfCurrentGivesUpAfterFourPollsWithTheRememberedFailu
     const auto keepLoaded = Reaction::raw(200, FakeSpeaker::soapResponse("AVTransport", "SetAVTransportURI", {}));
     struct Case {
         Reaction stop, clear;
-        std::string suffix;
+        std::optional<Failure> cause;
     };
-    const auto at = " auf " + speaker.address() + ": Sonos-Fehler ";
+    const auto fault = [&](const std::string& action, const std::string& code, const std::string& description) {
+        return speakerFailure(ErrorKind::soapFault, action, speaker.address(), code, description);
+    };
+    const Failure stillOpen{.kind = ErrorKind::oldStreamStillOpen, .detail = "PLAYING"};
     const Case cases[] = {
         {Reaction::fault(701, "Transition not available"), Reaction::fault(714, "Illegal MIME-type"),
-         " SetAVTransportURI" + at + "714 Illegal MIME-type"},
-        {Reaction::fault(701, "Transition not available"), keepLoaded, " Stop" + at + "701 Transition not available"},
-        {Reaction::raw(200, FakeSpeaker::soapResponse("AVTransport", "Stop", {})), keepLoaded, ""},
+         fault("SetAVTransportURI", "714", "Illegal MIME-type")},
+        {Reaction::fault(701, "Transition not available"), keepLoaded,
+         fault("Stop", "701", "Transition not available")},
+        {Reaction::raw(200, FakeSpeaker::soapResponse("AVTransport", "Stop", {})), keepLoaded, std::nullopt},
     };
     for (const auto& c : cases) {
         speaker.clearRequests();
@@ -334,7 +349,7 @@ TEST_F(SonosClientTest, StopIfCurrentGivesUpAfterFourPollsWithTheRememberedFailu
         speaker.reactOnce("SetAVTransportURI", c.clear);
         const auto start = loop.now();
         EXPECT_EQ(failure(client.stopIfCurrent(speaker.address(), uri)),
-                  "Sonos hält den alten Stream noch geöffnet (PLAYING)." + c.suffix);
+                  c.cause ? stillOpen.withCause(*c.cause) : stillOpen);
         EXPECT_GE(loop.now() - start, 900ms);  // three waits of 300 ms
         EXPECT_EQ(speaker.requests("GetTransportInfo").size(), 4u);
         EXPECT_EQ(speaker.requests("GetMediaInfo").size(), 6u);
@@ -356,7 +371,7 @@ TEST_F(SonosClientTest, StopIfCurrentDoesNotTakeAnUnknownStateForStopped) {
     speaker.react("GetTransportInfo",
                   Reaction::raw(200, FakeSpeaker::soapResponse("AVTransport", "GetTransportInfo", {})));
     EXPECT_EQ(failure(client.stopIfCurrent(speaker.address(), uri)),
-              "Sonos hält den alten Stream noch geöffnet (Unbekannt).");
+              (Failure{.kind = ErrorKind::oldStreamStillOpen, .detail = ""}));
 
     speaker.clearReactions();
     speaker.setTransportState("STOPPED");
@@ -374,7 +389,7 @@ TEST_F(SonosClientTest, StopIfCurrentEndsAtOnceWhenACheckFails) {
     speaker.react("SetAVTransportURI",
                   Reaction::raw(200, FakeSpeaker::soapResponse("AVTransport", "SetAVTransportURI", {})));
     EXPECT_EQ(failure(client.stopIfCurrent(speaker.address(), uri)),
-              "GetTransportInfo auf " + speaker.address() + ": Sonos-Fehler 501 Action Failed");
+              speakerFailure(ErrorKind::soapFault, "GetTransportInfo", speaker.address(), "501", "Action Failed"));
     EXPECT_EQ(speaker.requests("GetTransportInfo").size(), 1u);
 }
 
@@ -387,25 +402,25 @@ TEST_F(SonosClientTest, GroupVolumeReadsOnlyValidNumbers) {
         if (expected) {
             EXPECT_EQ(run(client.groupVolume(speaker.address())), *expected) << text;
         } else {
-            EXPECT_EQ(failure(client.groupVolume(speaker.address())), "Sonos meldet keine gültige Gruppenlautstärke.")
+            EXPECT_EQ(failure(client.groupVolume(speaker.address())), Failure{.kind = ErrorKind::invalidGroupVolume})
                 << text;
         }
     }
     EXPECT_EQ(speaker.requests().at(0).path, "/MediaRenderer/GroupRenderingControl/Control");
     speaker.reactOnce("GetGroupVolume",
                       Reaction::raw(200, FakeSpeaker::soapResponse("GroupRenderingControl", "GetGroupVolume", {})));
-    EXPECT_EQ(failure(client.groupVolume(speaker.address())), "Sonos meldet keine gültige Gruppenlautstärke.");
+    EXPECT_EQ(failure(client.groupVolume(speaker.address())), Failure{.kind = ErrorKind::invalidGroupVolume});
     speaker.clearRequests();
-    EXPECT_EQ(failure(client.groupVolume("speaker.local")), "Ungültige Koordinator-IP.");
+    EXPECT_EQ(failure(client.groupVolume("speaker.local")), Failure{.kind = ErrorKind::invalidCoordinator});
     EXPECT_TRUE(speaker.requests().empty());
 }
 
 TEST_F(SonosClientTest, SetGroupVolumeChecksFirstAndSnapshotsBeforeSetting) {
     for (int bad : {101, -1}) {
         EXPECT_EQ(failure(client.setGroupVolume(bad, speaker.address())),
-                  "Ungültige Gruppenlautstärke oder Koordinator-IP.");
+                  Failure{.kind = ErrorKind::invalidVolumeRequest});
     }
-    EXPECT_EQ(failure(client.setGroupVolume(35, "01.2.3.4")), "Ungültige Gruppenlautstärke oder Koordinator-IP.");
+    EXPECT_EQ(failure(client.setGroupVolume(35, "01.2.3.4")), Failure{.kind = ErrorKind::invalidVolumeRequest});
     EXPECT_TRUE(speaker.requests().empty());
 
     run(client.setGroupVolume(35, speaker.address()));
@@ -419,6 +434,6 @@ TEST_F(SonosClientTest, SetGroupVolumeChecksFirstAndSnapshotsBeforeSetting) {
     speaker.clearRequests();
     speaker.reactOnce("SnapshotGroupVolume", Reaction::fault(800, "Snapshot failed"));
     EXPECT_EQ(failure(client.setGroupVolume(0, speaker.address())),
-              "SnapshotGroupVolume auf " + speaker.address() + ": Sonos-Fehler 800 Snapshot failed");
+              speakerFailure(ErrorKind::soapFault, "SnapshotGroupVolume", speaker.address(), "800", "Snapshot failed"));
     EXPECT_EQ(actions(), std::vector<std::string>{"SnapshotGroupVolume"});
 }

@@ -45,8 +45,8 @@ void expectNoCoordinator(const std::function<void()>& call, const std::string& a
         call();
         ADD_FAILURE() << "resolved " << address;
     } catch (const SonosError& e) {
-        EXPECT_EQ(e.errorDescription(), "Kein erreichbarer Gruppenkoordinator in der Topologie für " + address +
-                                            ". Bei einem Stereopaar auch die andere IP probieren.");
+        EXPECT_EQ(e.failure().kind, ErrorKind::noReachableCoordinator);
+        EXPECT_EQ(e.failure().host, address);
     }
 }
 
@@ -162,7 +162,7 @@ TEST(SonosTopology, MalformedTextFails) {
             SonosTopology topology(xml);
             ADD_FAILURE() << xml;
         } catch (const SonosError& e) {
-            EXPECT_EQ(e.errorDescription(), "Sonos-Gruppentopologie ist ungültig.");
+            EXPECT_EQ(e.failure().kind, ErrorKind::invalidTopology);
         }
     }
 }

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include <cmath>
 #include <limits>
@@ -47,15 +47,12 @@ TEST(IPv4Rule, AcceptsOnlyCanonicalUnicastDottedQuads) {
         EXPECT_EQ(SonosClient::isIPv4(text), expected) << '"' << text << '"';
 }
 
-TEST(AudioFormat, RawValuesLabelsAndMimeTypes) {
+TEST(AudioFormat, RawValuesAndMimeTypes) {
     EXPECT_EQ(AudioFormat::fromRawValue("wav"), AudioFormat(AudioFormat::wav));
     EXPECT_EQ(AudioFormat::fromRawValue("flac"), AudioFormat(AudioFormat::flac));
     EXPECT_EQ(AudioFormat::fromRawValue("mp3"), AudioFormat(AudioFormat::mp3));
     EXPECT_FALSE(AudioFormat::fromRawValue("WAV"));
     EXPECT_FALSE(AudioFormat::fromRawValue(""));
-    EXPECT_EQ(AudioFormat(AudioFormat::flac).label(), "FLAC 24 Bit");
-    EXPECT_EQ(AudioFormat(AudioFormat::mp3).label(), "MP3-Radio");
-    EXPECT_EQ(AudioFormat(AudioFormat::wav).label(), "WAV direkt");
     EXPECT_EQ(AudioFormat(AudioFormat::mp3).mimeType(), "audio/mpeg");
     const std::unordered_set<AudioFormat> formats = {AudioFormat::wav, AudioFormat::flac, AudioFormat::mp3,
                                                      AudioFormat::wav};
@@ -141,7 +138,7 @@ TEST(SavedSpeaker, CreateTrimsAndChecksTheAddress) {
             SavedSpeaker::create(someId, bad, "x");
             ADD_FAILURE() << bad;
         } catch (const SonosError& e) {
-            EXPECT_EQ(e.errorDescription(), "Gib eine gültige Sonos-IPv4-Adresse ein.");
+            EXPECT_EQ(e.failure().kind, ErrorKind::invalidSpeakerAddress);
         }
     }
 }

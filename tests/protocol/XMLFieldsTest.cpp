@@ -69,7 +69,7 @@ TEST(XMLFields, MalformedRepliesFailWithTheXmlMessage) {
             XMLFields fields(xml);
             ADD_FAILURE() << xml;
         } catch (const SonosError& e) {
-            EXPECT_EQ(e.errorDescription(), "Ungültige XML-Antwort von Sonos.");
+            EXPECT_EQ(e.failure().kind, ErrorKind::invalidXmlReply);
         }
     }
 }

@@ -1,9 +1,9 @@
+#include "dispatch/SerialQueue.hpp"
 #include "protocol/SonosError.hpp"
 #include "runtime/Job.hpp"
-#include "tests/support/TestLoop.hpp"
-#include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 #include "tests/server/LoopbackClient.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -116,8 +116,8 @@ TEST_F(StreamListenTest, InvalidAddressOrPortFailsAtOnce) {
             loop.run(StreamServer::listen(queue, address, port, countingTcp()));
             ADD_FAILURE() << "listen succeeded";
         } catch (const SonosError& error) {
-            EXPECT_EQ(error.errorDescription(),
-                      "Ungültige Adresse für den HTTP-Listener: " + address + ":" + std::to_string(port) + ".");
+            EXPECT_EQ(error.failure(), (Failure{.kind = ErrorKind::invalidListenerAddress,
+                                                .host = address + ":" + std::to_string(port)}));
         }
         EXPECT_LT(Clock::now() - began, 300ms);
     }
@@ -133,14 +133,8 @@ TEST_F(StreamListenTest, BusyPortIsTriedThreeTimesThenReported) {
         loop.run(StreamServer::listen(queue, "127.0.0.1", port, countingTcp()));
         ADD_FAILURE() << "listen succeeded";
     } catch (const StreamServer::PortInUse& error) {
-        const std::string p = std::to_string(port);
-        EXPECT_EQ(error.errorDescription(),
-                  "TCP-Port " + p +
-                      " auf 127.0.0.1 ist bereits belegt. Beende eine eventuell noch laufende ältere Kelmora oder "
-                      "prüfe den Prozess im Terminal mit: lsof -nP -iTCP:" +
-                      p +
-                      " -sTCP:LISTEN\nWenn du den Port in den Einstellungen änderst, muss Sonos den neuen Port "
-                      "erreichen können.");
+        EXPECT_EQ(error.failure(),
+                  (Failure{.kind = ErrorKind::portInUse, .host = "127.0.0.1", .code = std::to_string(port)}));
         EXPECT_EQ(error.address, "127.0.0.1");
         EXPECT_EQ(error.port, port);
     }
@@ -171,7 +165,7 @@ TEST_F(StreamListenTest, ListenerThatNeverBecomesReadyFailsAfterFiveSeconds) {
         listenScripted(false, true);
         ADD_FAILURE() << "listen succeeded";
     } catch (const SonosError& error) {
-        EXPECT_EQ(error.errorDescription(), "HTTP-Server wurde nicht rechtzeitig bereit.");
+        EXPECT_EQ(error.failure().kind, ErrorKind::serverNotReady);
     }
     const auto waited = Clock::now() - began;
     EXPECT_GE(waited, 4900ms);
@@ -187,9 +181,12 @@ TEST_F(StreamListenTest, OtherListenerErrorsCarryTheirDescription) {
         loop.run(StreamServer::listen(queue, "127.0.0.1", 8765, factory));
         ADD_FAILURE() << "listen succeeded";
     } catch (const SonosError& error) {
-        EXPECT_EQ(error.errorDescription(),
-                  "HTTP-Listener 127.0.0.1:8765: " +
-                      TcpListener::describe(std::make_error_code(std::errc::too_many_files_open)));
+        const Failure listener{.kind = ErrorKind::listenerFailed, .host = "127.0.0.1:8765"};
+        const SystemError cause = TcpListener::describe(std::make_error_code(std::errc::too_many_files_open));
+        EXPECT_EQ(cause.reason, SystemReason::tooManyOpenFiles);
+        EXPECT_EQ(error.failure(), listener.withCause({.kind = ErrorKind::system,
+                                                       .detail = cause.libraryText,
+                                                       .reason = SystemReason::tooManyOpenFiles}));
     }
     ASSERT_EQ(made.size(), 1u);  // only a busy port is retried
     EXPECT_EQ(made[0]->cancels, 1);
@@ -232,13 +229,13 @@ TEST_F(StreamListenTest, ReuseNeedsSameAddressSamePortAndReadyListener) {
 
 TEST_F(StreamListenTest, OneSessionAtATimeAndNoneAfterStop) {
     auto server = listenScripted(true, true);
-    const std::string notReady = "Der HTTP-Listener ist für eine neue Sitzung nicht bereit.";
+    const ErrorKind notReady = ErrorKind::listenerNotReadyForSession;
     const std::string first = server->openStream(AudioFormat::wav, 48000, {"127.0.0.2"});
     try {
         server->openStream(AudioFormat::wav, 48000, {"127.0.0.2"});
         ADD_FAILURE() << "second session opened";
     } catch (const SonosError& error) {
-        EXPECT_EQ(error.errorDescription(), notReady);
+        EXPECT_EQ(error.failure().kind, notReady);
     }
     server->endStream();
     const std::string second = server->openStream(AudioFormat::mp3, 48000, {"127.0.0.2"});

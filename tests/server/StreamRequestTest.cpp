@@ -62,7 +62,8 @@ TEST_F(StreamRequestTest, AnswersEachRequestLineByteForByte) {
             const auto stats = server->snapshot();
             EXPECT_EQ(stats.requests, valid);
             const std::string method = c.answer == "ok-get" ? "GET" : "HEAD";
-            EXPECT_EQ(stats.lastRequest, method + " von 127.0.0.2:" + std::to_string(client.localPort()));
+            EXPECT_EQ(stats.lastRequest,
+                      (StreamServer::Request{method, "127.0.0.2:" + std::to_string(client.localPort())}));
         }
     }
     EXPECT_EQ(server->snapshot().requests, 4);

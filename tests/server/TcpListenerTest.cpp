@@ -51,7 +51,7 @@ TEST(TcpListener, AnOccupiedPortFailsWithAddressInUse) {
     ASSERT_TRUE(event);
     EXPECT_EQ(event->state, State::failed);
     EXPECT_EQ(event->error, std::errc::address_in_use);
-    EXPECT_FALSE(TcpListener::describe(event->error).empty());
+    EXPECT_EQ(TcpListener::describe(event->error).reason, SystemReason::addressInUse);
     EXPECT_EQ(queue.sync([&] { return second.listener->localPort(); }), 0);
 
     // Also when the holder is some other program's socket without SO_REUSEADDR.

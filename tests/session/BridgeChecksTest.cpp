@@ -17,12 +17,12 @@ TEST(BridgeProbe, MemberOfAGroupReportsItsCoordinatorAndEveryMember) {
     member.setTopology(topology);
 
     harness.loop.run(harness.bridge->probe(member.address(), ""));
-    EXPECT_EQ(harness.bridge->status(), "Sonos-Koordinator gefunden");
+    EXPECT_EQ(harness.phase(), Phase::coordinatorFound);
     std::vector<std::string> peers = {harness.speaker.address(), member.address()};
     std::sort(peers.begin(), peers.end());
-    EXPECT_EQ(harness.bridge->diagnostics(), "Sonos-Raum: Küche\nKoordinator: " + harness.speaker.address() +
-                                                 ":1400\nAdressen der Gruppe: " + peers[0] + ", " + peers[1] +
-                                                 "\nPC-Stream: 127.0.0.1\nFFmpeg: /usr/bin/ffmpeg");
+    EXPECT_EQ(harness.bridge->diagnostics(),
+              (DiagnosticsReport{.route = RouteReport{"Küche", harness.speaker.address(), peers, "127.0.0.1", {}},
+                                 .ffmpeg = "/usr/bin/ffmpeg"}));
     EXPECT_EQ(harness.bridge->roomNames().at(member.address()), "Küche");
     EXPECT_FALSE(harness.bridge->busy());
     EXPECT_TRUE(harness.speaker.requests().empty());  // only the member was asked
@@ -33,34 +33,41 @@ TEST(BridgeProbe, FailuresReplaceTheReportWithTheirMessage) {
     struct Case {
         std::string target;
         std::string override;
-        std::string diagnostics;
+        ErrorKind failure;
     };
     const std::vector<Case> cases = {
-        {harness.speaker.address(), "mac.local", "Die PC-Adresse muss eine IPv4-Adresse sein."},
-        {harness.speaker.address(), "127.0.0.1 ", "Die PC-Adresse muss eine IPv4-Adresse sein."},
-        {"kueche", "", "Eine gültige IPv4-Adresse eingeben."},
+        {harness.speaker.address(), "mac.local", ErrorKind::localAddressNotIPv4},
+        {harness.speaker.address(), "127.0.0.1 ", ErrorKind::localAddressNotIPv4},
+        {"kueche", "", ErrorKind::invalidAddress},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.target + " / " + each.override);
         harness.loop.run(harness.bridge->probe(each.target, each.override));
-        EXPECT_EQ(harness.bridge->status(), "Verbindungsprüfung fehlgeschlagen");
-        EXPECT_EQ(harness.bridge->diagnostics(), each.diagnostics);
+        EXPECT_EQ(harness.phase(), Phase::probeFailed);
+        const Failure failure{.kind = each.failure};
+        EXPECT_EQ(harness.bridge->status().failure, failure);
+        EXPECT_EQ(harness.bridge->diagnostics(), DiagnosticsReport{.notes = {failureNote(failure)}});
         EXPECT_FALSE(harness.bridge->busy());
     }
 
     harness.loop.run(harness.bridge->probe("127.0.0.2", ""));  // nothing listens there
-    EXPECT_EQ(harness.bridge->status(), "Verbindungsprüfung fehlgeschlagen");
-    EXPECT_EQ(harness.bridge->diagnostics().rfind("GetZoneGroupState auf 127.0.0.2:1400: ", 0), 0u)
-        << harness.bridge->diagnostics();
-    EXPECT_EQ(harness.bridge->diagnostics().find('\n'), std::string::npos);
+    EXPECT_EQ(harness.phase(), Phase::probeFailed);
+    const auto& notes = harness.bridge->diagnostics().notes;
+    ASSERT_EQ(notes.size(), 1u) << harness.describe();
+    ASSERT_TRUE(notes[0].failure);
+    EXPECT_EQ(notes[0].failure->kind, ErrorKind::soapUnanswered);
+    EXPECT_EQ(notes[0].failure->action, "GetZoneGroupState");
+    EXPECT_EQ(notes[0].failure->host, "127.0.0.2");
+    EXPECT_FALSE(harness.bridge->diagnostics().route);
 }
 
 TEST(BridgeProbe, MissingFFmpegIsTheLastLineOfASuccessfulProbe) {
     BridgeHarness harness({.ffmpeg = std::nullopt});
     harness.loop.run(harness.bridge->probe(harness.speaker.address(), "127.0.0.1"));
-    EXPECT_EQ(harness.bridge->status(), "Sonos-Koordinator gefunden");
-    EXPECT_EQ(harness.lastLine(), noFFmpeg);
-    EXPECT_NE(harness.bridge->diagnostics().find("\nPC-Stream: 127.0.0.1\n"), std::string::npos);
+    EXPECT_EQ(harness.phase(), Phase::coordinatorFound);
+    EXPECT_EQ(harness.lastNote(), failureNote(noFFmpeg));
+    EXPECT_EQ(harness.bridge->diagnostics().route->address, "127.0.0.1");
+    EXPECT_FALSE(harness.bridge->diagnostics().ffmpeg);
 }
 
 // On the real clock: the tone thread needs real time to deliver.
@@ -71,7 +78,7 @@ TEST(BridgeSelfTest, SoundInTheCaptureGivesItsRate) {
     EXPECT_EQ(result.failure, std::nullopt);
     EXPECT_FALSE(harness.bridge->busy());
     EXPECT_EQ(harness.captures, (std::vector<BridgeHarness::CaptureCall>{{false, 150, true}}));
-    EXPECT_EQ(harness.bridge->status(), "Bereit");  // the self-test reports only to its caller
+    EXPECT_EQ(harness.phase(), Phase::ready);  // the self-test reports only to its caller
 }
 
 TEST(BridgeSelfTest, SilenceGivesNothingAfter72Attempts) {
@@ -106,10 +113,10 @@ TEST(BridgeSelfTest, CancelledTestEndsAtOnceAndFreesTheController) {
 TEST(BridgeSelfTest, RefusedDuringAStream) {
     BridgeHarness harness;
     harness.start(freePortText());
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     const auto before = harness.captures.size();
     const auto result = harness.loop.run(harness.bridge->testSystemAudio());
-    EXPECT_EQ(result.failure, "Beende zuerst den laufenden Stream.");
+    EXPECT_EQ(result.failure, Failure{.kind = ErrorKind::streamRunning});
     EXPECT_EQ(result.sampleRate, std::nullopt);
     EXPECT_EQ(harness.captures.size(), before);
     EXPECT_TRUE(harness.bridge->active());

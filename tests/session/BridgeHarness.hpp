@@ -6,9 +6,11 @@
 
 #include "protocol/SonosError.hpp"
 #include "session/Bridge.hpp"
+#include "tests/session/BridgeDescription.hpp"
 #include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
+#include "tests/support/FailureValues.hpp"
 #include "tests/support/FakeSpeaker.hpp"
 #include "tests/support/TestLoop.hpp"
 
@@ -77,7 +79,15 @@ struct HarnessOptions {
     int startStatus = 0;                                    // not 0: the capture device will not start
 };
 
-inline const std::string noFFmpeg = "FFmpeg fehlt. Im Terminal installieren mit: sudo apt install ffmpeg";
+using Phase = BridgeStatus::Phase;
+using NoteKind = ReportNote::Kind;
+
+inline const Failure noFFmpeg{.kind = ErrorKind::ffmpegNotInstalled};
+
+// The note of a failure alone on its line.
+inline ReportNote failureNote(Failure failure) {
+    return {.kind = NoteKind::failure, .failure = std::move(failure)};
+}
 
 class BridgeHarness {
 public:
@@ -99,12 +109,12 @@ public:
         };
         environment.openTestSound = [] { return std::unique_ptr<TestSoundPlayer>(); };
         bridge = Bridge::create(loop, std::move(environment));
-        shownStatus_ = bridge->status();
+        shownPhase_ = bridge->status().phase;
         token = bridge->observe([this] {
             ++notifications;
-            if (bridge->status() == shownStatus_) return;
-            shownStatus_ = bridge->status();
-            statuses.push_back(shownStatus_);
+            if (bridge->status().phase == shownPhase_) return;
+            shownPhase_ = bridge->status().phase;
+            statuses.push_back(shownPhase_);
             reports.push_back(bridge->diagnostics());
             statusTimes.push_back(loop.now());
         });
@@ -135,14 +145,15 @@ public:
         loop.run(bridge->start({speaker.address(), override, port, bufferMS, muteLocal, format}));
     }
 
-    bool sawStatus(const std::string& status) const {
-        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
-    }
+    Phase phase() const { return bridge->status().phase; }
+
+    bool sawStatus(Phase status) const { return std::find(statuses.begin(), statuses.end(), status) != statuses.end(); }
 
     // The diagnostics at the moment the status first became `status`; empty when it never did.
-    std::string reportAt(const std::string& status) const {
+    DiagnosticsReport reportAt(Phase status) const {
         const auto found = std::find(statuses.begin(), statuses.end(), status);
-        return found == statuses.end() ? std::string() : reports[static_cast<std::size_t>(found - statuses.begin())];
+        return found == statuses.end() ? DiagnosticsReport()
+                                       : reports[static_cast<std::size_t>(found - statuses.begin())];
     }
 
     // The actions the speaker received, in order.
@@ -154,16 +165,20 @@ public:
     }
 
     // When the status first became `status`, counted from `since`.
-    std::optional<MainExecutor::Duration> timeOf(const std::string& status, MainExecutor::TimePoint since) const {
+    std::optional<MainExecutor::Duration> timeOf(Phase status, MainExecutor::TimePoint since) const {
         const auto found = std::find(statuses.begin(), statuses.end(), status);
         if (found == statuses.end()) return std::nullopt;
         return statusTimes[static_cast<std::size_t>(found - statuses.begin())] - since;
     }
 
-    std::string lastLine() const {
-        const auto& report = bridge->diagnostics();
-        return report.substr(report.rfind('\n') + 1);
+    // The report's last note; none when it has none.
+    std::optional<ReportNote> lastNote() const {
+        const auto& notes = bridge->diagnostics().notes;
+        if (notes.empty()) return std::nullopt;
+        return notes.back();
     }
+
+    std::string describe() const { return testing::describe(*bridge); }
 
     const TestLoop::ClockKind clock;
     TestLoop loop;
@@ -177,15 +192,15 @@ public:
     };
     std::vector<CaptureCall> captures;
     std::shared_ptr<Bridge> bridge;
-    // Every change of the status, and the diagnostics as they were at that moment.
-    std::vector<std::string> statuses;
-    std::vector<std::string> reports;
+    // Every change of the status's phase, and the diagnostics as they were at that moment.
+    std::vector<Phase> statuses;
+    std::vector<DiagnosticsReport> reports;
     std::vector<MainExecutor::TimePoint> statusTimes;
     int notifications = 0;
     Observers::Token token;
 
 private:
-    std::string shownStatus_;
+    Phase shownPhase_;
 };
 
 }  // namespace kelmora::testing

@@ -3,6 +3,7 @@
 // the self-test, a shutdown or the controller's destruction may take longer than 50 ms.
 #include "session/Bridge.hpp"
 #include "tests/capture/SoundServerTestSupport.hpp"
+#include "tests/session/BridgeDescription.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/ListeningSpeaker.hpp"
 #include "tests/session/StreamFetcher.hpp"
@@ -69,17 +70,17 @@ TEST_P(BridgeMainThreadTest, NoOperationHoldsTheMainThreadLongerThan50Millisecon
 
     EXPECT_LT(longestItemOf(bridge->repairAudioRouting()), mainThreadLimit) << "crash repair";
     EXPECT_LT(longestItemOf(bridge->start(request(AudioFormat::wav))), mainThreadLimit) << "start";
-    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(bridge->active()) << kelmora::testing::describe(*bridge);
     EXPECT_LT(longestWhileStreaming(2s), mainThreadLimit) << "monitor";
     EXPECT_LT(longestItemOf(bridge->stop()), mainThreadLimit) << "stop";
     EXPECT_EQ(test::defaultSink(), "speakers");
 
     Bridge::SystemAudioResult heard;
     EXPECT_LT(longestItemOf(selfTest(*bridge, heard)), mainThreadLimit) << "self-test";
-    EXPECT_EQ(heard.sampleRate, 48000) << heard.failure.value_or("");
+    EXPECT_EQ(heard.sampleRate, 48000) << heard.failure.value_or(Failure{}).summary();
 
     EXPECT_LT(longestItemOf(bridge->start(request(AudioFormat::mp3))), mainThreadLimit) << "MP3 start";
-    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(bridge->active()) << kelmora::testing::describe(*bridge);
     EXPECT_LT(longestWhileStreaming(1s), mainThreadLimit) << "MP3 monitor";
     EXPECT_LT(longestItemOf(bridge->shutdown()), mainThreadLimit) << "shutdown";
     EXPECT_EQ(test::defaultSink(), "speakers");

@@ -1,15 +1,15 @@
 // The controller with the real capture on the private sound servers of scripts/sound-servers:
 // what plays on the desktop reaches the fake speaker, and the self-test hears its own sound.
-#include "tests/support/TestLoop.hpp"
 #include "session/Bridge.hpp"
 #include "tests/capture/SoundServerTestSupport.hpp"
+#include "tests/session/BridgeDescription.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/ListeningSpeaker.hpp"
 #include "tests/session/StreamFetcher.hpp"
 #include "tests/support/FakeSpeaker.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <gtest/gtest.h>
-
 
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +36,8 @@ std::vector<float> pcmFrames(const std::vector<std::uint8_t>& body) {
 // Keeps the audible part only: PulseAudio's monitors start with a second or two of silence.
 std::vector<float> fromFirstSound(const std::vector<float>& frames) {
     std::size_t first = 0;
-    while (first < frames.size() && std::abs(frames[first]) < 0.01f) ++first;
+    while (first < frames.size() && std::abs(frames[first]) < 0.01f)
+        ++first;
     first -= first % 2;
     return {frames.begin() + static_cast<std::ptrdiff_t>(first), frames.end()};
 }
@@ -51,14 +52,14 @@ TEST_P(BridgeSoundServerTest, DesktopAudioPlaysOnTheSpeaker) {
     ListeningSpeaker listening;
     auto bridge = Bridge::create(loop);
     loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, true, AudioFormat::wav}));
-    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(bridge->active()) << kelmora::testing::describe(*bridge);
 
     const auto heard = [&] {
         auto* fetcher = listening.fetcher();
         return fetcher && fromFirstSound(pcmFrames(fetcher->body())).size() > 2 * 24000;
     };
-    EXPECT_TRUE(loop.runUntil(heard, 15s)) << bridge->status() << "\n" << bridge->diagnostics();
-    EXPECT_EQ(bridge->status(), "WAV direkt verbunden");
+    EXPECT_TRUE(loop.runUntil(heard, 15s)) << kelmora::testing::describe(*bridge);
+    EXPECT_EQ(bridge->status().phase, BridgeStatus::Phase::connected);
     loop.run(bridge->shutdown());
     EXPECT_EQ(test::defaultSink(), "speakers");  // the redirect for muting is gone again
 
@@ -72,12 +73,11 @@ TEST_P(BridgeSoundServerTest, SelfTestHearsItsOwnSound) {
     TestLoop loop(TestLoop::ClockKind::Real);
     auto bridge = Bridge::create(loop);
     const auto result = loop.run(bridge->testSystemAudio(), 20s);
-    EXPECT_EQ(result.sampleRate, std::optional<int>(48000)) << result.failure.value_or("");
+    EXPECT_EQ(result.sampleRate, std::optional<int>(48000)) << result.failure.value_or(Failure{}).summary();
     EXPECT_FALSE(bridge->busy());
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, BridgeSoundServerTest,
-                         test::allSoundServers(), test::soundServerName);
+INSTANTIATE_TEST_SUITE_P(Servers, BridgeSoundServerTest, test::allSoundServers(), test::soundServerName);
 
 }  // namespace
 }  // namespace kelmora

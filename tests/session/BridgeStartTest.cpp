@@ -34,8 +34,8 @@ std::string staleURI(const std::string& port) {
 TEST(BridgeState, FreshControllerIsIdleAndShowsTheHint) {
     BridgeHarness harness;
     const auto& bridge = *harness.bridge;
-    EXPECT_EQ(bridge.status(), "Bereit");
-    EXPECT_EQ(bridge.diagnostics(), "Sonos prüfen, um den Koordinator und die Route zu sehen.");
+    EXPECT_EQ(bridge.status().phase, BridgeStatus::Phase::ready);
+    EXPECT_EQ(bridge.diagnostics(), DiagnosticsReport{.notes = {{.kind = NoteKind::probeForRoute}}});
     EXPECT_FALSE(bridge.busy());
     EXPECT_FALSE(bridge.active());
     EXPECT_FALSE(bridge.volume());
@@ -51,8 +51,9 @@ TEST(BridgeStart, PortTextsOutsideTheRangeFailWithThePortMessageAlone) {
     for (const std::string text : {"1023", "0", "65536", "abc", "", " 8765", "87 65", "-2000", "+", "99999999999"}) {
         SCOPED_TRACE("port text '" + text + "'");
         harness.start(text);
-        EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
-        EXPECT_EQ(harness.bridge->diagnostics(), "HTTP-Port: 1024 bis 65535 eingeben.");
+        EXPECT_EQ(harness.phase(), Phase::startFailed);
+        EXPECT_EQ(harness.bridge->diagnostics(),
+                  DiagnosticsReport{.notes = {failureNote({.kind = ErrorKind::invalidPort})}});
         EXPECT_FALSE(harness.bridge->busy());
         EXPECT_FALSE(harness.bridge->active());
     }
@@ -67,23 +68,23 @@ TEST(BridgeStart, LowestAndHighestPortStartAStream) {
     for (const auto& [text, port] : {std::pair<std::string, int>{"1024", 1024}, {"+65535", 65535}}) {
         SCOPED_TRACE("port text " + text);
         harness.start(text, AudioFormat::wav, own);
-        ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+        ASSERT_TRUE(harness.bridge->active()) << harness.describe();
         ASSERT_NE(BridgeTestPeer::listener(*harness.bridge), nullptr);
         EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge)->port(), port);
-        EXPECT_EQ(harness.bridge->status(), "Warte auf Sonos-Streamabruf …");
+        EXPECT_EQ(harness.phase(), Phase::waitingForFetch);
         const auto handovers = streamHandovers(harness.speaker);
         ASSERT_FALSE(handovers.empty());
         EXPECT_NE(handovers.back().body.find("http://" + own + ":" + std::to_string(port) + "/"), std::string::npos);
         harness.loop.run(harness.bridge->stop());
-        EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+        EXPECT_EQ(harness.phase(), Phase::stopped);
     }
 }
 
 TEST(BridgeStart, Mp3WithoutFFmpegFailsBeforeAnyRequest) {
     BridgeHarness harness({.ffmpeg = std::nullopt});
     harness.start(freePortText(), AudioFormat::mp3);
-    EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
-    EXPECT_EQ(harness.bridge->diagnostics(), noFFmpeg);
+    EXPECT_EQ(harness.phase(), Phase::startFailed);
+    EXPECT_EQ(harness.bridge->diagnostics(), DiagnosticsReport{.notes = {failureNote(noFFmpeg)}});
     EXPECT_TRUE(harness.speaker.requests().empty());
     EXPECT_TRUE(harness.captures.empty());
     EXPECT_FALSE(harness.bridge->busy());
@@ -93,20 +94,20 @@ TEST(BridgeStart, RateOtherThan44Or48KilohertzFailsWavAndFlacButNotMp3) {
     BridgeHarness harness({.sampleRate = 96000});
     const std::string port = freePortText();
     for (const AudioFormat format : {AudioFormat(AudioFormat::wav), AudioFormat(AudioFormat::flac)}) {
-        SCOPED_TRACE(format.label());
+        SCOPED_TRACE(format.rawValue());
         harness.start(port, format);
-        EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
-        EXPECT_EQ(harness.lastLine(),
-                  format.label() + " erwartet 44,1 oder 48 kHz. Wähle eine passende PC-Ausgaberate oder MP3-Radio.");
+        EXPECT_EQ(harness.phase(), Phase::startFailed);
+        EXPECT_EQ(harness.lastNote(), failureNote({.kind = ErrorKind::unsupportedSampleRate, .format = format}));
         // The route report stays above the message.
-        EXPECT_EQ(harness.bridge->diagnostics().rfind("Sonos-Raum: Küche\n", 0), 0u);
+        ASSERT_TRUE(harness.bridge->diagnostics().route);
+        EXPECT_EQ(harness.bridge->diagnostics().route->room, "Küche");
         EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), nullptr);
     }
     EXPECT_TRUE(streamHandovers(harness.speaker).empty());
 
     harness.start(port, AudioFormat::mp3);
-    EXPECT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
-    EXPECT_EQ(harness.bridge->status(), "Warte auf Sonos-Streamabruf …");
+    EXPECT_TRUE(harness.bridge->active()) << harness.describe();
+    EXPECT_EQ(harness.phase(), Phase::waitingForFetch);
     EXPECT_EQ(streamHandovers(harness.speaker).size(), 0u);  // MP3 goes out as a radio URI
     EXPECT_EQ(harness.speaker.state().currentURI.rfind("x-rincon-mp3radio://127.0.0.1:" + port + "/", 0), 0u);
 }
@@ -115,19 +116,19 @@ TEST(BridgeStart, SameAddressAndPortReuseTheListenerAndAnotherPortBindsAnew) {
     BridgeHarness harness;
     const std::string first = freePortText();
     harness.start(first);
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     const auto kept = BridgeTestPeer::listener(*harness.bridge);
     harness.loop.run(harness.bridge->stop());
     EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), kept);  // stop leaves it listening
 
     harness.start(first);
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), kept);
     harness.loop.run(harness.bridge->stop());
 
     const std::string second = freePortText();
     harness.start(second);
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     ASSERT_NE(BridgeTestPeer::listener(*harness.bridge), kept);
     EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge)->port(), std::stoi(second));
     // The old listener let go of its port.
@@ -137,7 +138,7 @@ TEST(BridgeStart, SameAddressAndPortReuseTheListenerAndAnotherPortBindsAnew) {
 
     // Same port, another advertised address.
     harness.start(second, AudioFormat::wav, harness.speaker.address());
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     ASSERT_NE(BridgeTestPeer::listener(*harness.bridge), third);
     EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge)->address(), harness.speaker.address());
     EXPECT_NO_THROW(BoundPort("127.0.0.1", true, static_cast<std::uint16_t>(std::stoi(second))));
@@ -147,11 +148,11 @@ TEST(BridgeStart, OccupiedPortReportsPortInUse) {
     BridgeHarness harness;
     const BoundPort held("127.0.0.1", true);
     harness.start(held.text());
-    EXPECT_EQ(harness.bridge->status(), "TCP-Port belegt");
-    const std::string message = StreamServer::PortInUse("127.0.0.1", held.port()).errorDescription();
-    const auto& report = harness.bridge->diagnostics();
-    ASSERT_GE(report.size(), message.size() + 1);
-    EXPECT_EQ(report.substr(report.size() - message.size() - 1), "\n" + message);
+    EXPECT_EQ(harness.phase(), Phase::portInUse);
+    const Failure portInUse = StreamServer::PortInUse("127.0.0.1", held.port()).failure();
+    EXPECT_EQ(harness.bridge->status().failure, portInUse);
+    EXPECT_EQ(harness.lastNote(), failureNote(portInUse));
+    EXPECT_TRUE(harness.bridge->diagnostics().route);
     EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), nullptr);
     EXPECT_FALSE(harness.bridge->busy());
     EXPECT_TRUE(streamHandovers(harness.speaker).empty());
@@ -164,7 +165,7 @@ TEST(BridgeStart, OwnStreamLeftOnTheCoordinatorIsStoppedFirst) {
     harness.speaker.setCurrentURI(stale);
     harness.speaker.setTransportState("PLAYING");
     harness.start(port);
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
 
     const auto actions = harness.actions();
     const auto stop = indexOf(actions, "Stop");
@@ -173,10 +174,10 @@ TEST(BridgeStart, OwnStreamLeftOnTheCoordinatorIsStoppedFirst) {
     ASSERT_EQ(handovers.size(), 1u);
     EXPECT_EQ(handovers.front().body.find(stale), std::string::npos);
     EXPECT_LT(harness.speaker.requests()[stop].arrival, handovers.front().arrival);
-    const std::vector<std::string> expected = {"Stream wird gestartet …", "Sonos-Stream wird freigegeben …",
-                                               "Stream wird gestartet …", "Warte auf Sonos-Streamabruf …"};
+    const std::vector<Phase> expected = {Phase::starting, Phase::releasingPrevious, Phase::starting,
+                                         Phase::waitingForFetch};
     ASSERT_GE(harness.statuses.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(harness.statuses.begin(), harness.statuses.begin() + 4), expected);
+    EXPECT_EQ(std::vector<Phase>(harness.statuses.begin(), harness.statuses.begin() + 4), expected);
     EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
 }
 
@@ -189,15 +190,15 @@ TEST(BridgeStart, StaleStreamThatWillNotGoAwayIsReportedAndTheStartGoesOn) {
     harness.speaker.reactOnce("SetAVTransportURI", FakeSpeaker::Reaction::fault(701, "Transition not available"));
     harness.start(port);
 
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     // The monitor's first report replaces it at once; it is seen when the stream was handed over.
-    const auto report = harness.reportAt("Warte auf Sonos-Streamabruf …");
-    EXPECT_NE(report.find("\nVorherige Sonos-Sitzung: Sonos hält den alten Stream noch "
-                          "geöffnet (PLAYING). SetAVTransportURI auf " +
-                          harness.speaker.address() + ": Sonos-Fehler 701"),
-              std::string::npos)
-        << report;
-    EXPECT_TRUE(harness.sawStatus("Sonos-Stream wird freigegeben …"));
+    const auto report = harness.reportAt(Phase::waitingForFetch);
+    const Failure stillOpen{.kind = ErrorKind::oldStreamStillOpen, .detail = "PLAYING"};
+    const auto refused = speakerFailure(ErrorKind::soapFault, "SetAVTransportURI", harness.speaker.address(), "701",
+                                        "Transition not available");
+    EXPECT_EQ(report.notes,
+              (std::vector<ReportNote>{{.kind = NoteKind::previousSession, .failure = stillOpen.withCause(refused)}}));
+    EXPECT_TRUE(harness.sawStatus(Phase::releasingPrevious));
     EXPECT_EQ(streamHandovers(harness.speaker).size(), 1u);
     // The coordinator took the new stream: nothing is left to release.
     EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
@@ -208,8 +209,8 @@ TEST(BridgeStart, PlayErrorWhileTheSpeakerAlreadyTransitionsCountsAsStarted) {
     harness.speaker.react("Play", FakeSpeaker::Reaction::fault(701).changing(
                                       [](FakeSpeaker::State& state) { state.transportState = "TRANSITIONING"; }));
     harness.start(freePortText(), AudioFormat::wav, "", 400, true);
-    EXPECT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
-    EXPECT_EQ(harness.bridge->status(), "Warte auf Sonos-Streamabruf …");
+    EXPECT_TRUE(harness.bridge->active()) << harness.describe();
+    EXPECT_EQ(harness.phase(), Phase::waitingForFetch);
     EXPECT_FALSE(harness.bridge->busy());
     // The user's buffer and muting reach the capture, which leaves our own sounds out.
     EXPECT_EQ(harness.captures, (std::vector<BridgeHarness::CaptureCall>{{true, 400, false}}));
@@ -220,10 +221,10 @@ TEST(BridgeStart, PlayThatFailsForGoodIsCleanedUpOnTheSpeaker) {
     harness.speaker.react("Play", FakeSpeaker::Reaction::fault(701, "Transition not available"));
     harness.start(freePortText());
 
-    EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
+    EXPECT_EQ(harness.phase(), Phase::startFailed);
     EXPECT_FALSE(harness.bridge->active());
-    EXPECT_EQ(harness.lastLine(),
-              "Play auf " + harness.speaker.address() + ": Sonos-Fehler 701 Transition not available");
+    EXPECT_EQ(harness.lastNote(), failureNote(speakerFailure(ErrorKind::soapFault, "Play", harness.speaker.address(),
+                                                             "701", "Transition not available")));
     const auto actions = harness.actions();
     const auto play = indexOf(actions, "Play");
     ASSERT_LT(play, actions.size());
@@ -243,11 +244,10 @@ TEST(BridgeStart, CaptureDeviceThatWillNotStartEndsTheSessionAndTellsTheSpeakerN
     BridgeHarness harness({.startStatus = -5});
     harness.start(freePortText());
 
-    EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
+    EXPECT_EQ(harness.phase(), Phase::startFailed);
     EXPECT_FALSE(harness.bridge->active());
     EXPECT_FALSE(harness.bridge->busy());
-    EXPECT_EQ(harness.lastLine(),
-              "Audioaufnahme starten fehlgeschlagen (Fehler -5). Prüfe, ob PulseAudio oder PipeWire läuft.");
+    EXPECT_EQ(harness.lastNote(), failureNote({.kind = ErrorKind::captureStartFailed, .code = "-5"}));
     EXPECT_EQ(indexOf(harness.actions(), "SetAVTransportURI"), harness.actions().size());
     EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
     const auto listener = BridgeTestPeer::listener(*harness.bridge);
@@ -268,15 +268,20 @@ TEST(BridgeStart, UnconfirmedCleanUpIsRetriedByTheNextStart) {
     harness.speaker.reactOnce("SetAVTransportURI", FakeSpeaker::Reaction::fault(701));
     harness.start(freePortText());
 
-    EXPECT_EQ(harness.bridge->status(), "Start fehlgeschlagen");
+    EXPECT_EQ(harness.phase(), Phase::startFailed);
     const std::string uri = harness.speaker.state().currentURI;
     ASSERT_NE(uri, "");
     ASSERT_EQ(BridgeTestPeer::pendingStops(*harness.bridge).count(coordinator), 1u);
     EXPECT_EQ(BridgeTestPeer::pendingStops(*harness.bridge).at(coordinator), uri);
-    const auto& report = harness.bridge->diagnostics();
-    const auto cleanUp = report.find("\nAufräumen auf Sonos: Sonos hält den alten Stream noch geöffnet (PLAYING).");
-    ASSERT_NE(cleanUp, std::string::npos) << report;
-    EXPECT_LT(cleanUp, report.rfind("\nPlay auf " + coordinator + ": Sonos-Fehler 701"));
+    // The clean-up's failure comes before the start's own.
+    const auto& notes = harness.bridge->diagnostics().notes;
+    ASSERT_EQ(notes.size(), 2u) << harness.describe();
+    EXPECT_EQ(notes[0].kind, NoteKind::cleanUp);
+    ASSERT_TRUE(notes[0].failure);
+    EXPECT_EQ(notes[0].failure->kind, ErrorKind::oldStreamStillOpen);
+    EXPECT_EQ(notes[0].failure->detail, "PLAYING");
+    EXPECT_EQ(notes[1], failureNote(speakerFailure(ErrorKind::soapFault, "Play", coordinator, "701",
+                                                   "Transition not available")));
 
     // Another port: the speaker's stream is not recognised as one of this host and port, so
     // only the remembered entry leads to its release.
@@ -284,12 +289,12 @@ TEST(BridgeStart, UnconfirmedCleanUpIsRetriedByTheNextStart) {
     harness.speaker.clearRequests();
     harness.statuses.clear();
     harness.start(freePortText());
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
-    EXPECT_TRUE(harness.sawStatus("Sonos-Stream wird freigegeben …"));
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
+    EXPECT_TRUE(harness.sawStatus(Phase::releasingPrevious));
     const auto actions = harness.actions();
     EXPECT_LT(indexOf(actions, "Stop"), indexOf(actions, "SetAVTransportURI"));
     EXPECT_TRUE(BridgeTestPeer::pendingStops(*harness.bridge).empty());
-    EXPECT_EQ(harness.reportAt("Warte auf Sonos-Streamabruf …").find("Vorherige Sonos-Sitzung"), std::string::npos);
+    EXPECT_TRUE(harness.reportAt(Phase::waitingForFetch).notes.empty());
 }
 
 // On the real clock: the volume read's own delay has to pass while the start waits.
@@ -308,7 +313,7 @@ TEST(BridgeExclusion, OperationsRefusedWhileBusyLeaveEverythingAsItIs) {
     Job probing = spawn(harness.loop, harness.bridge->probe(harness.speaker.address(), ""));
     EXPECT_TRUE(secondStart.isDone() && stopping.isDone() && probing.isDone());
     EXPECT_EQ(harness.notifications, before);
-    EXPECT_EQ(harness.loop.run(harness.bridge->testSystemAudio()).failure, "Beende zuerst den laufenden Stream.");
+    EXPECT_EQ(harness.loop.run(harness.bridge->testSystemAudio()).failure, Failure{.kind = ErrorKind::streamRunning});
 
     Job reading = spawn(harness.loop, harness.bridge->readVolume(harness.speaker.address()));
     ASSERT_TRUE(harness.loop.runUntil([&] { return reading.isDone(); }));
@@ -316,13 +321,13 @@ TEST(BridgeExclusion, OperationsRefusedWhileBusyLeaveEverythingAsItIs) {
     EXPECT_FALSE(starting.isDone());  // the volume came while the start still waited
 
     ASSERT_TRUE(harness.loop.runUntil([&] { return starting.isDone(); }));
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     EXPECT_EQ(streamHandovers(harness.speaker).size(), 1u);
 
     // A start while a stop waits for the speaker.
     harness.speaker.reactOnce("GetMediaInfo", FakeSpeaker::Reaction::normal().after(1500ms));
     Job stoppingNow = spawn(harness.loop, harness.bridge->stop());
-    ASSERT_EQ(harness.bridge->status(), "Stream wird beendet …");
+    ASSERT_EQ(harness.phase(), Phase::stopping);
     before = harness.notifications;
     Job startDuringStop =
         spawn(harness.loop, harness.bridge->start({harness.speaker.address(), "", port, 150, false, AudioFormat::wav}));
@@ -336,7 +341,7 @@ TEST(BridgeExclusion, OperationsRefusedWhileBusyLeaveEverythingAsItIs) {
     EXPECT_FALSE(stoppingNow.isDone());
 
     ASSERT_TRUE(harness.loop.runUntil([&] { return stoppingNow.isDone(); }));
-    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.phase(), Phase::stopped);
     EXPECT_EQ(harness.speaker.requests("Stop").size(), 1u);
     EXPECT_EQ(streamHandovers(harness.speaker).size(), 1u);
 }

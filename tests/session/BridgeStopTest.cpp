@@ -20,13 +20,15 @@ TEST(BridgeStop, UnreachableSpeakerLeavesTheStopPendingUntilTheNextStart) {
     const std::string port = freePortText();
     const auto coordinator = harness.speaker.address();
     harness.start(port);
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     const std::string uri = harness.speaker.state().currentURI;
 
     harness.speaker.react("GetMediaInfo", FakeSpeaker::Reaction::fault(501, "Action Failed"));
     harness.loop.run(harness.bridge->stop());
-    EXPECT_EQ(harness.bridge->status(), "Sonos-Stopp ausstehend");
-    EXPECT_EQ(harness.lastLine(), "Sonos-Stopp: GetMediaInfo auf " + coordinator + ": Sonos-Fehler 501 Action Failed");
+    EXPECT_EQ(harness.phase(), Phase::stopPending);
+    const auto refused = speakerFailure(ErrorKind::soapFault, "GetMediaInfo", coordinator, "501", "Action Failed");
+    EXPECT_EQ(harness.lastNote(), (ReportNote{.kind = NoteKind::stopFailed, .failure = refused}));
+    EXPECT_EQ(harness.bridge->status().failure, refused);
     EXPECT_FALSE(harness.bridge->active());
     EXPECT_FALSE(harness.bridge->busy());
     ASSERT_EQ(BridgeTestPeer::pendingStops(*harness.bridge).count(coordinator), 1u);
@@ -36,8 +38,8 @@ TEST(BridgeStop, UnreachableSpeakerLeavesTheStopPendingUntilTheNextStart) {
     harness.speaker.clearReactions();
     harness.speaker.clearRequests();
     harness.start(port);
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
-    EXPECT_TRUE(harness.sawStatus("Sonos-Stream wird freigegeben …"));
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
+    EXPECT_TRUE(harness.sawStatus(Phase::releasingPrevious));
     const auto stops = harness.speaker.requests("Stop");
     const auto handovers = harness.speaker.requests("SetAVTransportURI");
     ASSERT_EQ(stops.size(), 1u);
@@ -50,14 +52,14 @@ TEST(BridgeStop, UnreachableSpeakerLeavesTheStopPendingUntilTheNextStart) {
 TEST(BridgeStop, AnotherSourceOnTheSpeakerIsLeftPlaying) {
     BridgeHarness harness;
     harness.start(freePortText());
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     const std::string other = "x-sonos-spotify:spotify%3atrack%3a4uLU6hMCjMI75M1A2tKUQC";
     harness.speaker.setCurrentURI(other);
     harness.speaker.setTransportState("PLAYING");
     harness.speaker.clearRequests();
 
     harness.loop.run(harness.bridge->stop());
-    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.phase(), Phase::stopped);
     EXPECT_EQ(harness.speaker.requests("GetMediaInfo").size(), 1u);
     EXPECT_TRUE(harness.speaker.requests("Stop").empty());
     EXPECT_TRUE(harness.speaker.requests("SetAVTransportURI").empty());
@@ -69,14 +71,14 @@ TEST(BridgeStop, AnotherSourceOnTheSpeakerIsLeftPlaying) {
 TEST(BridgeStop, SecondStopWhileTheFirstRunsIsIgnored) {
     BridgeHarness harness;
     harness.start(freePortText());
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     harness.speaker.clearRequests();
     Job first = spawn(harness.loop, harness.bridge->stop());
     Job second = spawn(harness.loop, harness.bridge->stop());
     EXPECT_TRUE(second.isDone());
     ASSERT_TRUE(harness.loop.runUntil([&] { return first.isDone(); }));
-    EXPECT_EQ(std::count(harness.statuses.begin(), harness.statuses.end(), "Stream wird beendet …"), 1);
-    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(std::count(harness.statuses.begin(), harness.statuses.end(), Phase::stopping), 1);
+    EXPECT_EQ(harness.phase(), Phase::stopped);
     EXPECT_EQ(harness.speaker.requests("Stop").size(), 1u);
     // A third one after the end finds no stream.
     const int before = harness.notifications;
@@ -88,13 +90,13 @@ TEST(BridgeStop, ShutdownDuringAStreamEndsIdleWithTheListenerClosed) {
     BridgeHarness harness;
     const std::string port = freePortText();
     harness.start(port);
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
 
     harness.loop.run(harness.bridge->shutdown());
     EXPECT_FALSE(harness.bridge->active());
     EXPECT_FALSE(harness.bridge->busy());
     EXPECT_EQ(BridgeTestPeer::listener(*harness.bridge), nullptr);
-    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.phase(), Phase::stopped);
     EXPECT_EQ(harness.speaker.state().currentURI, "");  // released on the speaker as well
     EXPECT_NO_THROW(BoundPort("127.0.0.1", true, static_cast<std::uint16_t>(std::stoi(port))));
 
@@ -102,32 +104,32 @@ TEST(BridgeStop, ShutdownDuringAStreamEndsIdleWithTheListenerClosed) {
     const int before = harness.notifications;
     harness.loop.run(harness.bridge->shutdown());
     EXPECT_EQ(harness.notifications, before + 2);
-    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.phase(), Phase::stopped);
 }
 
 TEST(BridgeMonitor, NothingCapturedAsksForSystemAudioUntilTheWatchdogEndsTheStream) {
     BridgeHarness harness({.level = 0});
     const auto begin = harness.loop.now();
     harness.start(freePortText());
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
 
-    ASSERT_TRUE(harness.loop.runUntil([&] { return harness.bridge->status() == "Warte auf Systemaudio"; }));
+    ASSERT_TRUE(harness.loop.runUntil([&] { return harness.phase() == Phase::waitingForAudio; }));
     const auto waited = harness.loop.now() - begin;
     EXPECT_GT(waited, 4s);
     EXPECT_LE(waited, 5s + 100ms);
-    const std::string hint = "\nTon am PC starten und die Standardausgabe prüfen.";
     const auto& report = harness.bridge->diagnostics();
-    ASSERT_GT(report.size(), hint.size());
-    EXPECT_EQ(report.substr(report.size() - hint.size()), hint);
-    EXPECT_NE(report.find("\nTap: 48000 Hz, 0 PCM-Frames\n"), std::string::npos) << report;
+    EXPECT_EQ(harness.lastNote(), ReportNote{.kind = NoteKind::playSystemAudio});
+    ASSERT_TRUE(report.stream);
+    EXPECT_EQ(report.stream->sampleRate, 48000);
+    EXPECT_EQ(report.stream->captured, 0u);
 
     // Missing audio outranks the missing listener.
     harness.loop.runFor(10s);
-    EXPECT_EQ(harness.bridge->status(), "Warte auf Systemaudio");
-    EXPECT_FALSE(harness.sawStatus("Kein aktiver Streamabruf"));
+    EXPECT_EQ(harness.phase(), Phase::waitingForAudio);
+    EXPECT_FALSE(harness.sawStatus(Phase::noFetch));
 
     ASSERT_TRUE(harness.loop.runUntil([&] { return !harness.bridge->active(); }));
-    EXPECT_EQ(harness.bridge->status(), "Stream wegen fehlender Übertragung beendet");
+    EXPECT_EQ(harness.phase(), Phase::endedByWatchdog);
 }
 
 TEST(BridgeMonitor, SpeakerThatNeverFetchesIsReportedAfter6AndStoppedAfter30Seconds) {
@@ -135,56 +137,55 @@ TEST(BridgeMonitor, SpeakerThatNeverFetchesIsReportedAfter6AndStoppedAfter30Seco
     const auto begin = harness.loop.now();
     const std::string port = freePortText();
     harness.start(port);
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     // The tone has to reach the ring before the virtual seconds run.
     std::this_thread::sleep_for(200ms);
 
-    ASSERT_TRUE(harness.loop.runUntil([&] { return harness.bridge->status() == "Kein aktiver Streamabruf"; }));
+    ASSERT_TRUE(harness.loop.runUntil([&] { return harness.phase() == Phase::noFetch; }));
     const auto noFetch = harness.loop.now() - begin;
     EXPECT_GT(noFetch, 6s);
     EXPECT_LE(noFetch, 7s + 100ms);
-    const auto report = harness.bridge->diagnostics();
-    const std::string hint = "\nPrüfe Sonos → PC auf TCP " + port + " und den Gruppenzustand.";
-    ASSERT_GT(report.size(), hint.size());
-    EXPECT_EQ(report.substr(report.size() - hint.size()), hint);
-    EXPECT_FALSE(harness.sawStatus("Warte auf Systemaudio"));
+    EXPECT_EQ(harness.lastNote(),
+              (ReportNote{.kind = NoteKind::checkFetch, .port = static_cast<std::uint16_t>(std::stoi(port))}));
+    EXPECT_EQ(harness.bridge->status().port, std::stoi(port));
+    EXPECT_FALSE(harness.sawStatus(Phase::waitingForAudio));
 
     ASSERT_TRUE(harness.loop.runUntil([&] { return !harness.bridge->active(); }));
-    const auto ended = harness.timeOf("Stream wegen fehlender Übertragung beendet", begin);
-    ASSERT_TRUE(ended) << harness.bridge->status();
+    const auto ended = harness.timeOf(Phase::endedByWatchdog, begin);
+    ASSERT_TRUE(ended) << harness.describe();
     EXPECT_GT(*ended, 30s);
     EXPECT_LE(*ended, 32s);
-    EXPECT_EQ(harness.bridge->status(), "Stream wegen fehlender Übertragung beendet");
-    EXPECT_TRUE(harness.sawStatus("Stream wird beendet …"));
+    EXPECT_EQ(harness.phase(), Phase::endedByWatchdog);
+    EXPECT_TRUE(harness.sawStatus(Phase::stopping));
     EXPECT_FALSE(harness.bridge->busy());
     EXPECT_EQ(harness.speaker.state().currentURI, "");              // the monitor's stop released the speaker
     EXPECT_NE(BridgeTestPeer::listener(*harness.bridge), nullptr);  // kept for the next start
 }
 
-// The transport state is asked at the first pass and then every 4 s; a failing answer shows as
-// its own text in the report's transport line.
-TEST(BridgeMonitor, TransportStateIsAskedEveryFourSecondsAndAFailureShowsAsItsText) {
+// The transport state is asked at the first pass and then every 4 s; a failing answer takes the
+// place of the state in the report.
+TEST(BridgeMonitor, TransportStateIsAskedEveryFourSecondsAndAFailureTakesItsPlace) {
     BridgeHarness harness;
     harness.speaker.react("GetTransportInfo", FakeSpeaker::Reaction::fault(701, "Transition not available"));
     const auto begin = harness.loop.now();
     harness.start(freePortText());
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     harness.loop.runFor(begin + 10s - harness.loop.now());
 
     EXPECT_EQ(harness.speaker.requests("GetTransportInfo").size(), 3u);  // at 0, 4 and 8 s
     const auto& report = harness.bridge->diagnostics();
-    const auto at = report.find("\nSonos-Transport: ");
-    ASSERT_NE(at, std::string::npos) << report;
-    const std::string line = report.substr(at + 1, report.find('\n', at + 1) - at - 1);
-    EXPECT_NE(line.find("GetTransportInfo"), std::string::npos) << line;
-    EXPECT_NE(line, "Sonos-Transport: Noch keine Rückmeldung");
+    ASSERT_TRUE(report.stream) << harness.describe();
+    EXPECT_EQ(report.stream->transport.state, std::nullopt);
+    EXPECT_EQ(report.stream->transport.failure,
+              speakerFailure(ErrorKind::soapFault, "GetTransportInfo", harness.speaker.address(), "701",
+                             "Transition not available"));
 }
 
 TEST(BridgeMonitor, StopWhileAPassWaitsForTheTransportStateKeepsTheStopStatus) {
     BridgeHarness harness;
     harness.speaker.react("GetTransportInfo", FakeSpeaker::Reaction::normal().after(300ms));
     harness.start(freePortText());
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     // The first pass asks at once and is still waiting for the answer.
     for (int wait = 0; wait < 500 && harness.speaker.requests("GetTransportInfo").empty(); ++wait) {
         std::this_thread::sleep_for(10ms);
@@ -192,11 +193,11 @@ TEST(BridgeMonitor, StopWhileAPassWaitsForTheTransportStateKeepsTheStopStatus) {
     ASSERT_EQ(harness.speaker.requests("GetTransportInfo").size(), 1u);
 
     harness.loop.run(harness.bridge->stop());
-    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.phase(), Phase::stopped);
     const auto report = harness.bridge->diagnostics();
     const auto queries = harness.speaker.requests("GetTransportInfo").size();  // with the release's
     harness.loop.runFor(40s);
-    EXPECT_EQ(harness.bridge->status(), "Stream beendet");
+    EXPECT_EQ(harness.phase(), Phase::stopped);
     EXPECT_EQ(harness.bridge->diagnostics(), report);
     EXPECT_EQ(harness.speaker.requests("GetTransportInfo").size(), queries);
 }
@@ -213,17 +214,19 @@ TEST(BridgeMonitor, AudioThatNothingIsEncodedFromIsReportedBeforeTheMissingListe
         BridgeHarness harness({.ffmpeg = script.string()});
         const auto begin = harness.loop.now();
         harness.start(freePortText(), AudioFormat::mp3);
-        ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+        ASSERT_TRUE(harness.bridge->active()) << harness.describe();
         std::this_thread::sleep_for(200ms);  // the tone reaches the ring before the virtual seconds run
 
-        ASSERT_TRUE(harness.loop.runUntil([&] { return harness.bridge->status() == "Kein aktiver Streamabruf"; }));
-        const auto waiting = harness.timeOf("Encoder wartet auf verwertbares Audio", begin);
-        ASSERT_TRUE(waiting) << harness.bridge->diagnostics();
+        ASSERT_TRUE(harness.loop.runUntil([&] { return harness.phase() == Phase::noFetch; }));
+        const auto waiting = harness.timeOf(Phase::encoderWaiting, begin);
+        ASSERT_TRUE(waiting) << harness.describe();
         EXPECT_GT(*waiting, 4s);
         EXPECT_LE(*waiting, 5s + 100ms);
-        EXPECT_NE(harness.reportAt("Encoder wartet auf verwertbares Audio").find("\nErzeugt: 0 Bytes Audio\n"),
-                  std::string::npos);
-        EXPECT_FALSE(harness.sawStatus("Warte auf Systemaudio"));
+        const auto report = harness.reportAt(Phase::encoderWaiting);
+        ASSERT_TRUE(report.stream);
+        EXPECT_EQ(report.stream->encoded, 0u);
+        EXPECT_GT(report.stream->captured, 0u);
+        EXPECT_FALSE(harness.sawStatus(Phase::waitingForAudio));
     }
     std::filesystem::remove_all(folder);
 }
@@ -232,14 +235,14 @@ TEST(BridgeMonitor, AudioThatNothingIsEncodedFromIsReportedBeforeTheMissingListe
 TEST(BridgeMonitor, EncoderThatFailsRightAwayStopsTheStream) {
     BridgeHarness harness({.clock = TestLoop::ClockKind::Real, .ffmpeg = "/bin/false"});
     harness.start(freePortText(), AudioFormat::mp3);
-    ASSERT_TRUE(harness.loop.runUntil([&] { return !harness.bridge->active(); }, 10s))
-        << harness.bridge->status() << "\n"
-        << harness.bridge->diagnostics();
-    EXPECT_EQ(harness.bridge->status(), "Encoder ausgefallen");
+    ASSERT_TRUE(harness.loop.runUntil([&] { return !harness.bridge->active(); }, 10s)) << harness.describe();
+    EXPECT_EQ(harness.phase(), Phase::encoderFailed);
     EXPECT_FALSE(harness.bridge->busy());
     // Whichever the encoder saw first: the child's end or the pipe it could no longer write to.
-    EXPECT_TRUE(harness.lastLine() == "FFmpeg beendet (Status 1)." ||
-                harness.lastLine() == "PCM konnte nicht an FFmpeg übergeben werden.")
-        << harness.bridge->diagnostics();
+    const Failure ended{.kind = ErrorKind::ffmpegEnded, .code = "1"};
+    const Failure unwritable{.kind = ErrorKind::pcmNotHandedToFFmpeg};
+    EXPECT_TRUE(harness.lastNote() == failureNote(ended) || harness.lastNote() == failureNote(unwritable))
+        << harness.describe();
+    EXPECT_EQ(harness.bridge->status().failure, harness.lastNote()->failure);
     EXPECT_EQ(harness.speaker.state().currentURI, "");
 }

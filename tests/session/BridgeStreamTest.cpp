@@ -5,6 +5,7 @@
 #include "protocol/SonosError.hpp"
 #include "session/Bridge.hpp"
 #include "session/FetchRecovery.hpp"
+#include "tests/session/BridgeDescription.hpp"
 #include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/ListeningSpeaker.hpp"
@@ -29,6 +30,8 @@
 #include <thread>
 
 using namespace kelmora;
+using kelmora::testing::describe;
+using Phase = BridgeStatus::Phase;
 using namespace std::chrono_literals;
 
 namespace {
@@ -87,10 +90,6 @@ std::pair<double, int> toneOf(const std::vector<std::int16_t>& stereo, double ra
     return {crossings / (static_cast<double>(stereo.size() / 2) / rate), peak};
 }
 
-std::size_t lineCount(const std::string& text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-}
-
 }  // namespace
 
 class BridgeStreams : public ::testing::TestWithParam<AudioFormat::Value> {};
@@ -101,14 +100,14 @@ TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
     ListeningSpeaker listening;
     auto& speaker = listening.speaker;
     auto bridge = Bridge::create(loop, toneEnvironment());
-    std::vector<std::string> reports;
+    std::vector<DiagnosticsReport> reports;
     auto token = bridge->observe([&] {
         if (reports.empty() || reports.back() != bridge->diagnostics()) reports.push_back(bridge->diagnostics());
     });
 
     const std::string port = freePortText();
     loop.run(bridge->start({speaker.address(), "", port, 150, false, format}));
-    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(bridge->active()) << describe(*bridge);
 
     // The coordinator was handed our stream with its metadata, then told to play.
     const auto state = speaker.state();
@@ -124,27 +123,35 @@ TEST_P(BridgeStreams, SystemAudioReachesTheSpeakerInEveryFormat) {
     ASSERT_NE(set, actions.end());
     EXPECT_EQ(std::find(set, actions.end(), "Play") - set, 1);
 
-    ASSERT_TRUE(loop.runUntil([&] { return bridge->status() == format.label() + " verbunden"; }, 20s))
-        << bridge->status() << "\n"
-        << bridge->diagnostics();
-    ASSERT_TRUE(loop.runUntil([&] { return bridge->diagnostics().find("Mbit/s") != std::string::npos; }, 10s));
+    ASSERT_TRUE(loop.runUntil([&] { return bridge->status().phase == Phase::connected; }, 20s)) << describe(*bridge);
+    EXPECT_EQ(bridge->status().format, format);
+    ASSERT_TRUE(loop.runUntil([&] { return bridge->diagnostics().stream && bridge->diagnostics().stream->rate; }, 10s));
 
-    // The monitor's report: 13 lines, the first one without a rate, later ones with a German one.
-    const auto firstReport = std::find_if(reports.begin(), reports.end(),
-                                          [](const std::string& r) { return r.find("\nTap: ") != std::string::npos; });
+    // The monitor's report: the first one without a rate, later ones with one.
+    const auto firstReport =
+        std::find_if(reports.begin(), reports.end(), [](const DiagnosticsReport& r) { return r.stream.has_value(); });
     ASSERT_NE(firstReport, reports.end());
-    EXPECT_NE(firstReport->find(" Bytes · —\n"), std::string::npos) << *firstReport;
-    EXPECT_EQ(lineCount(bridge->diagnostics()), 13u) << bridge->diagnostics();
-    EXPECT_TRUE(std::regex_search(bridge->diagnostics(), std::regex(" Bytes · [0-9]+,[0-9]{2} Mbit/s\n")));
-    EXPECT_NE(bridge->diagnostics().find("Sonos-Raum: Küche\nKoordinator: " + speaker.address() + ":1400"),
-              std::string::npos);
+    EXPECT_EQ(firstReport->stream->rate, std::nullopt);
+    const auto& report = bridge->diagnostics();
+    EXPECT_EQ(report.mode, format);
+    EXPECT_EQ(report.route, (RouteReport{"Küche",
+                                         speaker.address(),
+                                         {speaker.address()},
+                                         "127.0.0.1",
+                                         static_cast<std::uint16_t>(std::stoi(port))}));
+    EXPECT_GT(*report.stream->rate, 0.0);
+    EXPECT_EQ(report.stream->sampleRate, 48000);
+    EXPECT_GE(report.stream->listeners, 1);
+    EXPECT_GT(report.stream->sentBytes, 0u);
+    ASSERT_TRUE(report.stream->lastRequest);
+    EXPECT_EQ(report.stream->lastRequest->peer.rfind(speaker.address() + ":", 0), 0u);
 
     // About a second of audio: MP3 arrives at 160 kbit/s, the others at 1.5 and more.
     const std::size_t enough = format == AudioFormat::mp3 ? 24'000 : 150'000;
     ASSERT_TRUE(loop.runUntil([&] { return listening.fetcher()->bodySize() > enough; }, 20s));
     loop.run(bridge->shutdown());
     EXPECT_FALSE(bridge->active());
-    EXPECT_EQ(bridge->status(), "Stream beendet");
+    EXPECT_EQ(bridge->status().phase, Phase::stopped);
     EXPECT_EQ(BridgeTestPeer::listener(*bridge), nullptr);
     loop.runFor(100ms);
 
@@ -181,10 +188,9 @@ void runPaced(TestLoop& loop, MainExecutor::Duration span) {
     }
 }
 
-std::optional<std::uint64_t> sentBytesIn(const std::string& report) {
-    std::smatch match;
-    if (!std::regex_search(report, match, std::regex("An TCP übergeben: ([0-9]+) Bytes"))) return std::nullopt;
-    return std::stoull(match[1]);
+std::optional<std::uint64_t> sentBytesIn(const DiagnosticsReport& report) {
+    if (!report.stream) return std::nullopt;
+    return report.stream->sentBytes;
 }
 
 std::vector<pid_t> childrenNamed(const std::string& name) {
@@ -215,26 +221,26 @@ TEST(BridgeMonitor, SpeakerThatHangsUpForGoodEndsTheStream30SecondsAfterTheLastB
     hangsUp.disconnectAfter = 40'000;
     ListeningSpeaker listening(hangsUp, std::nullopt);
     auto bridge = Bridge::create(loop, toneEnvironment());
-    std::vector<std::string> statuses;
+    std::vector<Phase> statuses;
     std::optional<MainExecutor::TimePoint> lastGrowth;
     std::optional<MainExecutor::TimePoint> ended;
     std::uint64_t lastSent = 0;
     auto token = bridge->observe([&] {
-        if (statuses.empty() || statuses.back() != bridge->status()) statuses.push_back(bridge->status());
+        if (statuses.empty() || statuses.back() != bridge->status().phase) statuses.push_back(bridge->status().phase);
         if (auto sent = sentBytesIn(bridge->diagnostics()); sent && *sent != lastSent) {
             lastSent = *sent;
             lastGrowth = loop.now();
         }
-        if (!ended && bridge->status() == "Stream wegen fehlender Übertragung beendet") ended = loop.now();
+        if (!ended && bridge->status().phase == Phase::endedByWatchdog) ended = loop.now();
     });
 
     loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
-    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(bridge->active()) << describe(*bridge);
     runPaced(loop, 45s);
 
-    ASSERT_TRUE(ended) << bridge->status() << "\n" << bridge->diagnostics();
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden"), statuses.end());
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Verbindung wird wiederhergestellt …"), statuses.end());
+    ASSERT_TRUE(ended) << describe(*bridge);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), Phase::connected), statuses.end());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), Phase::recovering), statuses.end());
     EXPECT_EQ(listening.speaker.requests("Play").size(), 1u + FetchRecovery::maxAttempts);
     ASSERT_TRUE(lastGrowth);
     EXPECT_GT(*ended - *lastGrowth, 30s);
@@ -255,24 +261,29 @@ TEST_P(BridgeRefetch, SpeakerThatDropsItsFetchIsAskedAgainAndTheStreamGoesOn) {
     hangsUp.disconnectAfter = 40'000;
     ListeningSpeaker listening(hangsUp);
     auto bridge = Bridge::create(loop, toneEnvironment());
-    std::vector<std::string> statuses;
+    std::vector<Phase> statuses;
     auto token = bridge->observe([&] {
-        if (statuses.empty() || statuses.back() != bridge->status()) statuses.push_back(bridge->status());
+        if (statuses.empty() || statuses.back() != bridge->status().phase) statuses.push_back(bridge->status().phase);
     });
     loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
-    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(bridge->active()) << describe(*bridge);
     const auto started = listening.speaker.requests().size();
     if (playRefused) listening.speaker.reactOnce("Play", FakeSpeaker::Reaction::fault(701));
     runPaced(loop, 20s);
 
-    EXPECT_TRUE(bridge->active()) << bridge->status() << "\n" << bridge->diagnostics();
-    EXPECT_EQ(bridge->status(), "WAV direkt verbunden");
+    EXPECT_TRUE(bridge->active()) << describe(*bridge);
+    EXPECT_EQ(bridge->status().phase, Phase::connected);
     // Connected, then being recovered, then connected again.
-    auto at = std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden");
-    at = std::find(at, statuses.end(), "Verbindung wird wiederhergestellt …");
-    at = std::find(at, statuses.end(), "WAV direkt verbunden");
+    auto at = std::find(statuses.begin(), statuses.end(), Phase::connected);
+    at = std::find(at, statuses.end(), Phase::recovering);
+    at = std::find(at, statuses.end(), Phase::connected);
     EXPECT_NE(at, statuses.end()) << ::testing::PrintToString(statuses);
-    EXPECT_NE(bridge->diagnostics().find("\nAbruf neu angefordert (Versuch 1 von 3)"), std::string::npos);
+    const auto& notes = bridge->diagnostics().notes;
+    EXPECT_NE(
+        std::find(
+            notes.begin(), notes.end(),
+            ReportNote{.kind = ReportNote::Kind::fetchRequested, .attempt = 1, .attempts = FetchRecovery::maxAttempts}),
+        notes.end());
     std::vector<std::string> asked;
     const auto requests = listening.speaker.requests();
     for (std::size_t i = started; i < requests.size(); ++i)
@@ -304,11 +315,11 @@ TEST(BridgeMonitor, AnotherSourceOnTheSpeakerEndsTheStreamAtOnce) {
     auto bridge = Bridge::create(loop, toneEnvironment());
     std::optional<MainExecutor::TimePoint> ended;
     auto token = bridge->observe([&] {
-        if (!ended && bridge->status() == "Sonos spielt eine andere Quelle") ended = loop.now();
+        if (!ended && bridge->status().phase == Phase::otherSource) ended = loop.now();
     });
     loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
-    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
-    ASSERT_TRUE(loop.runUntil([&] { return bridge->status() == "WAV direkt verbunden"; }, 10s));
+    ASSERT_TRUE(bridge->active()) << describe(*bridge);
+    ASSERT_TRUE(loop.runUntil([&] { return bridge->status().phase == Phase::connected; }, 10s));
     const auto fetched = [&] { return listening.fetcher() && listening.fetcher()->ended(); };
     for (int i = 0; i < 200 && !fetched(); ++i)
         runPaced(loop, 100ms);
@@ -318,7 +329,7 @@ TEST(BridgeMonitor, AnotherSourceOnTheSpeakerEndsTheStreamAtOnce) {
     const auto since = loop.now();
     runPaced(loop, 10s);
 
-    EXPECT_EQ(bridge->status(), "Sonos spielt eine andere Quelle");
+    EXPECT_EQ(bridge->status().phase, Phase::otherSource);
     EXPECT_FALSE(bridge->active());
     ASSERT_TRUE(ended);
     EXPECT_LE(*ended - since, 4s) << "promptly, not after the 30 s watchdog";
@@ -353,7 +364,7 @@ TEST(BridgeStreams, GroupMembersMayFetchAndStrangersGetNothing) {
     }));
     auto bridge = Bridge::create(loop, toneEnvironment());
     loop.run(bridge->start({coordinator.address(), "", freePortText(), 150, false, AudioFormat::wav}));
-    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(bridge->active()) << describe(*bridge);
 
     const auto fetched = [&] {
         std::lock_guard lock(mutex);
@@ -385,18 +396,18 @@ TEST(BridgeMonitor, AListenerWithoutAudioIsNeverReportedConnected) {
                                                captureCurrentProcess);
     };
     auto bridge = Bridge::create(loop, environment);
-    std::vector<std::string> statuses;
+    std::vector<Phase> statuses;
     auto token = bridge->observe([&] {
-        if (statuses.empty() || statuses.back() != bridge->status()) statuses.push_back(bridge->status());
+        if (statuses.empty() || statuses.back() != bridge->status().phase) statuses.push_back(bridge->status().phase);
     });
     loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::wav}));
-    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
-    ASSERT_TRUE(
-        loop.runUntil([&] { return bridge->diagnostics().find("HTTP: 1 aktive Abrufe") != std::string::npos; }, 10s))
-        << bridge->diagnostics();
+    ASSERT_TRUE(bridge->active()) << describe(*bridge);
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return bridge->diagnostics().stream && bridge->diagnostics().stream->listeners == 1; }, 10s))
+        << describe(*bridge);
     loop.runFor(2s);
-    EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "WAV direkt verbunden"), statuses.end());
-    EXPECT_EQ(bridge->status(), "Warte auf Sonos-Streamabruf …");
+    EXPECT_EQ(std::find(statuses.begin(), statuses.end(), Phase::connected), statuses.end());
+    EXPECT_EQ(bridge->status().phase, Phase::waitingForFetch);
     loop.run(bridge->shutdown());
 }
 
@@ -405,16 +416,19 @@ TEST(BridgeMonitor, KilledFFmpegStopsTheStreamAndReportsTheEncoderIssue) {
     ListeningSpeaker listening;
     auto bridge = Bridge::create(loop, toneEnvironment());
     loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, false, AudioFormat::mp3}));
-    ASSERT_TRUE(bridge->active()) << bridge->diagnostics();
+    ASSERT_TRUE(bridge->active()) << describe(*bridge);
 
     const auto children = childrenNamed("ffmpeg");
     ASSERT_EQ(children.size(), 1u);
     ::kill(children.front(), SIGKILL);
-    ASSERT_TRUE(loop.runUntil([&] { return bridge->status() == "Encoder ausgefallen"; }, 10s)) << bridge->status();
+    ASSERT_TRUE(loop.runUntil([&] { return bridge->status().phase == Phase::encoderFailed; }, 10s))
+        << describe(*bridge);
     EXPECT_FALSE(bridge->active());
-    const auto& report = bridge->diagnostics();
-    const auto lastLine = report.substr(report.rfind('\n') + 1);
-    EXPECT_EQ(lastLine.rfind("FFmpeg", 0), 0u) << report;
+    const auto& notes = bridge->diagnostics().notes;
+    ASSERT_FALSE(notes.empty());
+    ASSERT_TRUE(notes.back().failure);
+    EXPECT_EQ(notes.back().failure->kind, ErrorKind::ffmpegEnded) << describe(*bridge);
+    EXPECT_EQ(bridge->status().failure, notes.back().failure);
     EXPECT_TRUE(childrenNamed("ffmpeg").empty());  // reaped, no zombie left
     loop.run(bridge->shutdown());
 }

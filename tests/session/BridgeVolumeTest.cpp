@@ -122,7 +122,7 @@ TEST(BridgeVolume, ReadForATargetWithAWriteOnItsWayKeepsTheUsersValue) {
 TEST(BridgeVolume, FailuresShowTheirFixedTexts) {
     BridgeHarness harness;
     readVolume(harness, "127.0.0.2");  // nothing listens there
-    EXPECT_EQ(harness.bridge->volumeError(), "Lautstärke konnte nicht gelesen werden.");
+    EXPECT_EQ(harness.bridge->volumeError(), Bridge::VolumeError::readFailed);
     EXPECT_FALSE(harness.bridge->volume());
     EXPECT_FALSE(harness.bridge->loadingVolume());
 
@@ -132,7 +132,7 @@ TEST(BridgeVolume, FailuresShowTheirFixedTexts) {
     EXPECT_FALSE(harness.bridge->volumeError());
     harness.bridge->changeVolume(70, target);
     harness.loop.runFor(1s);
-    EXPECT_EQ(harness.bridge->volumeError(), "Lautstärke konnte nicht gesetzt werden.");
+    EXPECT_EQ(harness.bridge->volumeError(), Bridge::VolumeError::writeFailed);
     EXPECT_FALSE(harness.bridge->volume());
 }
 
@@ -159,7 +159,7 @@ TEST(BridgeVolume, DuringAStreamTheStreamsCoordinatorIsAsked) {
     BridgeHarness harness;
     harness.speaker.setGroupVolume("33");
     harness.start(freePortText());
-    ASSERT_TRUE(harness.bridge->active()) << harness.bridge->diagnostics();
+    ASSERT_TRUE(harness.bridge->active()) << harness.describe();
     readVolume(harness, "127.0.0.3");  // not resolved: the stream's group is the one shown
     EXPECT_EQ(harness.bridge->volume(), 33);
     EXPECT_FALSE(harness.bridge->volumeError());

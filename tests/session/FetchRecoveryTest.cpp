@@ -27,9 +27,13 @@ TEST(FetchRecovery, AttemptsFollowTheDropAtTwoFourAndEightSecondsApart) {
     for (const auto& step : steps) {
         EXPECT_EQ(recovery.due(start + step.at), step.due) << step.at.count();
         EXPECT_EQ(recovery.recovering(start + step.at), step.recovering) << step.at.count();
-        if (step.due) recovery.attempted(start + step.at, "\nVersuch " + std::to_string(recovery.nextAttempt()));
+        if (step.due) recovery.attempted(start + step.at, {.attempt = recovery.nextAttempt()});
     }
-    EXPECT_EQ(recovery.lines(), "\nVersuch 1\nVersuch 2\nVersuch 3");
+    std::vector<int> attempts;
+    for (const auto& note : recovery.notes())
+        attempts.push_back(note.attempt);
+    EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(recovery.attempts(), 3);
 
     // A listener that comes back ends the episode; the next drop starts counting from one.
     recovery.sample(1, start + 40s);

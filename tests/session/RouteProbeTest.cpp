@@ -1,6 +1,7 @@
 #include "session/RouteProbe.hpp"
 
 #include "protocol/SonosError.hpp"
+#include "tests/support/FailureValues.hpp"
 #include "tests/support/PrivateNetwork.hpp"
 
 #include <gtest/gtest.h>
@@ -13,33 +14,22 @@
 namespace kelmora {
 namespace {
 
-std::string failureOf(const std::function<void()>& call) {
+std::optional<ErrorKind> failureOf(const std::function<void()>& call) {
     try {
         call();
     } catch (const SonosError& error) {
-        return error.errorDescription();
+        return error.failure().kind;
     }
-    return "(no failure)";
+    return std::nullopt;
 }
 
 const SonosRoom kRoom{"192.168.1.20", "Wohnzimmer", {"192.168.1.20", "192.168.1.21"}};
-
-TEST(RouteInfo, BuildsTheFourLines) {
-    EXPECT_EQ(routeInfo(kRoom, "192.168.1.5", 8765),
-              "Sonos-Raum: Wohnzimmer\nKoordinator: 192.168.1.20:1400\n"
-              "Adressen der Gruppe: 192.168.1.20, 192.168.1.21\nPC-Stream: 192.168.1.5:8765/TCP");
-    EXPECT_EQ(routeInfo(kRoom, "192.168.1.5", std::nullopt),
-              "Sonos-Raum: Wohnzimmer\nKoordinator: 192.168.1.20:1400\n"
-              "Adressen der Gruppe: 192.168.1.20, 192.168.1.21\nPC-Stream: 192.168.1.5");
-    EXPECT_EQ(routeInfo(SonosRoom{"10.0.0.2", "10.0.0.2", {}}, "10.0.0.3", 0),
-              "Sonos-Raum: 10.0.0.2\nKoordinator: 10.0.0.2:1400\nAdressen der Gruppe: \nPC-Stream: 10.0.0.3:0/TCP");
-}
 
 TEST(LocalAddress, OverrideIsTakenAsGivenWhenItIsAnAddress) {
     // Not one of our addresses, and the coordinator is not consulted.
     EXPECT_EQ(localAddress("10.0.0.7", SonosRoom{"not an address", "x", {}}), "10.0.0.7");
     for (const char* bad : {" 10.0.0.7", "10.0.0.7 ", "10.0.0.07", "0.1.2.3", "224.0.0.1", "10.0.0", "Küche"}) {
-        EXPECT_EQ(failureOf([&] { localAddress(bad, kRoom); }), "Die PC-Adresse muss eine IPv4-Adresse sein.") << bad;
+        EXPECT_EQ(failureOf([&] { localAddress(bad, kRoom); }), ErrorKind::localAddressNotIPv4) << bad;
     }
 }
 
@@ -47,9 +37,9 @@ TEST(RoutedIPv4, RefusesWhatIsNoAddress) {
     const std::vector<std::string> bad = {"",    "192.168.1", "192.168.1.300",
                                           "::1", "localhost", std::string("127.0.0.1\0x", 11)};
     for (const auto& host : bad) {
-        EXPECT_EQ(failureOf([&] { routedIPv4(host); }), "Ungültige Koordinator-IP.") << host;
+        EXPECT_EQ(failureOf([&] { routedIPv4(host); }), ErrorKind::invalidCoordinator) << host;
     }
-    EXPECT_EQ(failureOf([&] { localAddress("", SonosRoom{"x", "x", {}}); }), "Ungültige Koordinator-IP.");
+    EXPECT_EQ(failureOf([&] { localAddress("", SonosRoom{"x", "x", {}}); }), ErrorKind::invalidCoordinator);
 }
 
 TEST(RoutedIPv4, LoopbackIsReachedFromLoopback) {
@@ -58,7 +48,8 @@ TEST(RoutedIPv4, LoopbackIsReachedFromLoopback) {
 }
 
 TEST(RoutedIPv4, ChoosesTheInterfaceOnTheCoordinatorsSubnet) {
-    std::string wired, wireless, viaRoom, unroutable;
+    std::string wired, wireless, viaRoom;
+    std::optional<Failure> unroutable;
     const auto problem = inPrivateNetwork(
         {
             {"link", "set", "lo", "up"},
@@ -75,13 +66,13 @@ TEST(RoutedIPv4, ChoosesTheInterfaceOnTheCoordinatorsSubnet) {
             wired = routedIPv4("192.168.1.20");
             wireless = routedIPv4("10.20.0.20");
             viaRoom = localAddress("", SonosRoom{"10.20.0.21", "Küche", {"10.20.0.21"}});
-            unroutable = failureOf([] { routedIPv4("203.0.113.9"); });
+            unroutable = kelmora::testing::thrownFailure([] { routedIPv4("203.0.113.9"); });
         });
     if (problem) GTEST_SKIP() << *problem;
     EXPECT_EQ(wired, "192.168.1.5");
     EXPECT_EQ(wireless, "10.20.0.5");
     EXPECT_EQ(viaRoom, "10.20.0.5");
-    EXPECT_EQ(unroutable, "Keine IPv4-Route zu 203.0.113.9.");
+    EXPECT_EQ(unroutable, (Failure{.kind = ErrorKind::noRoute, .host = "203.0.113.9"}));
 }
 
 }  // namespace

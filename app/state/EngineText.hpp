@@ -1,0 +1,39 @@
+#pragma once
+
+#include "protocol/AudioFormat.hpp"
+#include "protocol/Failure.hpp"
+#include "session/Bridge.hpp"
+#include "session/BridgeStatus.hpp"
+#include "session/DiagnosticsReport.hpp"
+
+#include <QCoreApplication>
+#include <QString>
+
+namespace kelmora {
+
+// The one place where the engine's values become the user's words: the controller's status,
+// failures, the diagnostics report, the format names and the volume errors. Views decide on the
+// values and show these texts; nothing compares them. Main thread only.
+class EngineText {
+    Q_DECLARE_TR_FUNCTIONS(EngineText)
+
+public:
+    static QString status(const BridgeStatus& status);
+    static QString failure(const Failure& failure);
+    static QString report(const DiagnosticsReport& report);
+    static QString formatLabel(AudioFormat format);
+    static QString volumeError(Bridge::VolumeError error);
+
+    // "1,41 Mbit/s", "—" without a rate.
+    static QString rate(std::optional<double> megabitsPerSecond);
+
+private:
+    static QString system(SystemReason reason, const QString& libraryText);
+    static QString captureStep(const QString& step, const Failure& failure);
+    static QString note(const ReportNote& note);
+    static QString route(const RouteReport& route);
+    static QString counters(const StreamCounters& counters);
+    static QString transport(const StreamCounters::Transport& transport);
+};
+
+}  // namespace kelmora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "protocol/AudioFormat.hpp"
+#include "protocol/Failure.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace kelmora {
+
+// What the session controller is doing or waiting for, with what its text needs: the stream's
+// format and port while one runs, the attempt of a recovery, the failure that ended something.
+// A value; any thread.
+struct BridgeStatus {
+    enum class Phase {
+        ready,
+        starting,
+        releasingPrevious,  // a stream left on the speaker is stopped before the new one
+        waitingForFetch,
+        connected,
+        recovering,  // the speaker dropped its fetch and is asked again (`attempt`)
+        waitingForAudio,
+        noFetch,
+        encoderWaiting,  // audio arrives, nothing could be encoded from it yet
+        stopping,
+        stopped,      // ended by the user, or on shutdown
+        stopPending,  // ended here; the speaker did not confirm its stop (`failure`)
+        endedByWatchdog,
+        otherSource,    // the speaker plays something else now; it was told nothing
+        encoderFailed,  // `failure`
+        startFailed,    // `failure`
+        portInUse,      // `failure`
+        coordinatorFound,
+        probeFailed,  // `failure`
+    };
+
+    Phase phase = Phase::ready;
+    std::optional<AudioFormat> format{};
+    std::uint16_t port = 0;
+    int attempt = 0;
+    std::optional<Failure> failure{};
+
+    // The stream ended without being asked to: the watchdog, another source, a failed encoder.
+    bool endedByItself() const {
+        return phase == Phase::endedByWatchdog || phase == Phase::otherSource || phase == Phase::encoderFailed;
+    }
+
+    friend bool operator==(const BridgeStatus&, const BridgeStatus&) = default;
+};
+
+}  // namespace kelmora

@@ -1,0 +1,1 @@
+kelmora_qt_test(app_single_instance_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp)
