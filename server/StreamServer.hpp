@@ -72,6 +72,7 @@ public:
             std::string peer;  // address and port
             std::chrono::milliseconds backlog{0};
             std::chrono::milliseconds skipped{0};  // since it joined
+            friend bool operator==(const Listener&, const Listener&) = default;
         };
         std::vector<Listener> streams;
         std::optional<Request> lastRequest;

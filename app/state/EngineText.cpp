@@ -362,8 +362,13 @@ QString EngineText::counters(const StreamCounters& counters) {
           << QString("Verworfen: %1 PCM-Frames").arg(QString::number(counters.dropped))
           << QString("Erzeugt: %1 Bytes Audio").arg(QString::number(counters.encoded))
           << QString("HTTP: %1 aktive Abrufe, %2 GET/HEAD")
-                 .arg(QString::number(counters.listeners), QString::number(counters.requests))
-          << QString("An TCP übergeben: %1 Bytes · %2").arg(QString::number(counters.sentBytes), rate(counters.rate))
+                 .arg(QString::number(counters.listeners), QString::number(counters.requests));
+    for (const auto& stream : counters.streams) {
+        lines << QString("Abruf %1: %2 ms Rückstand, %3 ms übersprungen")
+                     .arg(q(stream.peer), QString::number(stream.backlog.count()),
+                          QString::number(stream.skipped.count()));
+    }
+    lines << QString("An TCP übergeben: %1 Bytes · %2").arg(QString::number(counters.sentBytes), rate(counters.rate))
           << QString("Langsame Abrufe getrennt: %1").arg(QString::number(counters.slowDisconnects))
           << QString("Letzte Anfrage: %1").arg(request)
           << QString("Sonos-Transport: %1").arg(transport(counters.transport));
