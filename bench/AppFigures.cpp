@@ -5,7 +5,11 @@
 //   - tray click (the item's Activate over D-Bus) → panel painted (8 clicks, median);
 //   - resident memory idle and streaming with the panel open;
 //   - CPU while streaming with the panel open, against the engine alone (Bridge streaming to
-//     the same fake speaker, no widgets), over 10 s each.
+//     the same fake speaker, no widgets), over 10 s each;
+//   - wake-ups (voluntary context switches) by thread: idle with no stream and the panel closed,
+//     from 3 s to 35 s after the start (Qt's start-up housekeeping ends 30 s after the last
+//     icon was drawn) and then for 60 s; and per second while streaming, of the application
+//     and the engine alone.
 //
 //   eval "$(scripts/sound-servers start)"
 //   PULSE_SERVER=$KELMORA_TEST_PULSE_SERVER build/release-figures/bench/bench_app_figures
@@ -46,7 +50,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +176,7 @@ public:
     Process& operator=(const Process&) = delete;
 
     Clock::time_point started() const { return started_; }
+    pid_t pid() const { return pid_; }
     void send(const std::string& line) {
         const auto written = ::write(input_, line.data(), line.size());
         static_cast<void>(written);
@@ -216,6 +223,25 @@ public:
             if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
         return 0;
     }
+    // Voluntary context switches (the times a thread went to sleep) by thread id, with the
+    // thread's name.
+    std::map<std::string, std::pair<std::string, long>> switches() const {
+        std::map<std::string, std::pair<std::string, long>> threads;
+        std::error_code error;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::ifstream comm(task.path() / "comm");
+            std::ifstream status(task.path() / "status");
+            std::string name;
+            std::getline(comm, name);
+            for (std::string line; std::getline(status, line);) {
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                    threads[task.path().filename().string()] = {name, std::stol(line.substr(24))};
+                }
+            }
+        }
+        return threads;
+    }
     void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
@@ -249,6 +275,41 @@ double cpuRate(Process& process, int seconds) {
     pause(seconds * 1000);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     return (process.cpuMilliseconds() - before) / elapsed;
+}
+
+// Wake-ups per thread name over `seconds`: a thread that began meanwhile counts from 0, one that
+// ended meanwhile counts as "ended" (its last switches are lost with it). The window is announced
+// on standard error with the process id, for a profiler to attach.
+std::map<std::string, double> wakeUps(Process& process, int seconds, double per, const char* what) {
+    std::fprintf(stderr, "bench_app_figures: %s, pid %d, %d s from now\n", what, static_cast<int>(process.pid()),
+                 seconds);
+    const auto before = process.switches();
+    pause(seconds * 1000);
+    std::map<std::string, double> byName;
+    const auto after = process.switches();
+    for (const auto& [id, thread] : before) {
+        if (!after.contains(id)) byName[thread.first + " (ended)"] += 1 / per;
+    }
+    for (const auto& [id, thread] : after) {
+        const auto earlier = before.find(id);
+        byName[thread.first] +=
+            static_cast<double>(thread.second - (earlier == before.end() ? 0 : earlier->second.second)) / per;
+    }
+    return byName;
+}
+
+std::string wakeUpText(const std::map<std::string, double>& byName) {
+    double total = 0;
+    std::string parts;
+    for (const auto& [name, count] : byName) {
+        total += count;
+        char part[96];
+        std::snprintf(part, sizeof part, "%s%s %.1f", parts.empty() ? "" : ", ", name.c_str(), count);
+        parts += part;
+    }
+    char head[32];
+    std::snprintf(head, sizeof head, "%.1f", total);
+    return std::string(head) + " (" + parts + ")";
 }
 
 void activate(const QString& service) {
@@ -302,6 +363,8 @@ int measure(int argc, char* argv[]) {
     const QString item = watcher.items().front();
     pause(3000);
     const double idleMB = app.residentMB();
+    const auto startWakeUps = wakeUps(app, 32, 1, "idle after the start");
+    const auto idleWakeUps = wakeUps(app, 60, 1, "idle");
 
     std::vector<double> clicks;
     for (int click = 0; click < 8; ++click) {
@@ -321,6 +384,7 @@ int measure(int argc, char* argv[]) {
     pause(3000);
     const double appCpu = cpuRate(app, 10);
     const double streamingMB = app.residentMB();
+    const auto appWakeUps = wakeUps(app, 10, 10, "application streaming");
     app.stop();
 
     Process engine({self, "--engine"});
@@ -328,6 +392,7 @@ int measure(int argc, char* argv[]) {
     pause(3000);
     const double engineCpu = cpuRate(engine, 10);
     const double engineMB = engine.residentMB();
+    const auto engineWakeUps = wakeUps(engine, 10, 10, "engine streaming");
     engine.stop();
 
     std::printf("start -> tray item registered: %.1f ms (median of %zu)\n", median(starts), starts.size());
@@ -337,6 +402,10 @@ int measure(int argc, char* argv[]) {
     std::printf("engine alone streaming: RSS %.1f MB\n", engineMB);
     std::printf("CPU streaming WAV, panel open: %.2f ms/s; engine alone: %.2f ms/s; difference %.2f ms/s\n", appCpu,
                 engineCpu, appCpu - engineCpu);
+    std::printf("wake-ups idle, panel closed, 3-35 s after the start: %s\n", wakeUpText(startWakeUps).c_str());
+    std::printf("wake-ups idle, panel closed, the next 60 s: %s\n", wakeUpText(idleWakeUps).c_str());
+    std::printf("wake-ups/s streaming WAV, panel open: %s\n", wakeUpText(appWakeUps).c_str());
+    std::printf("wake-ups/s streaming WAV, engine alone: %s\n", wakeUpText(engineWakeUps).c_str());
     return 0;
 }
 

@@ -5,17 +5,17 @@
 //
 //   bench_pipeline --format wav|flac|mp3 --port N
 //
-// Threads: everything here runs on the main thread; the capture and the stream queue bring
-// their own.
+// Threads: everything here runs on the main thread; the capture delivers on the stream queue,
+// which serves the listeners.
 #include "capture/SystemCapture.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "encoding/Encoder.hpp"
 #include "platform/PipeSignal.hpp"
 #include "protocol/AudioFormat.hpp"
 #include "protocol/SonosError.hpp"
-#include "tests/support/TestLoop.hpp"
-#include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 #include "session/StreamServerSink.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <pthread.h>
 #include <signal.h>
@@ -80,12 +80,11 @@ int stream(const Options& options, const sigset_t& stopSignals) {
     const std::optional<std::string> ffmpeg =
         options.format == AudioFormat::mp3 ? std::optional<std::string>(Encoder::locate()) : std::nullopt;
 
-    SystemCapture capture(false, bufferMS, false);
+    SystemCapture capture(queue, false, bufferMS, false);
     auto server = loop.run(StreamServer::listen(queue, "127.0.0.1", options.port));
     const std::string url = server->openStream(options.format, capture.sampleRate(), {"127.0.0.1"});
     auto encoder = Encoder::create(queue, std::make_shared<StreamServerSink>(server), ffmpeg,
-                                   {capture.ring(), &capture.framesArrived()},
-                                   capture.sampleRate(), bufferMS, options.format);
+                                   {capture.ring(), &capture.beat()}, capture.sampleRate(), bufferMS, options.format);
     capture.start();
     std::cout << url << std::endl;
 

@@ -10,7 +10,8 @@ namespace kelmora {
 // the order, the checks and the teardown to itself. Every step that can fail returns 0 or the
 // server's error code; the destroy steps are only called for steps that succeeded.
 //
-// Threads: the capture's owner thread; only the registered callback runs elsewhere.
+// Threads: the capture's owner thread; only the registered callback runs elsewhere, on the
+// beat's queue.
 class CaptureBackend {
 public:
     // What to record: the mix of every process, optionally without this one's own streams,
@@ -51,6 +52,9 @@ public:
     virtual void destroyCallback() noexcept = 0;
     virtual void destroyDevice() noexcept = 0;
     virtual void destroyTap() noexcept = 0;
+
+    // Whether the recording is a native PipeWire stream (else the pulse protocol's).
+    virtual bool nativePipeWire() const noexcept { return false; }
 };
 
 }  // namespace kelmora

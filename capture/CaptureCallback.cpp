@@ -16,7 +16,12 @@ void CaptureCallback::operator()(std::span<const CaptureBuffer> buffers) const n
         audio_ring_write(ring_, static_cast<const float*>(buffers[0].data), nullptr,
                          buffers[0].bytes / (2 * sizeof(float)));
     }
-    if (framesArrived_) framesArrived_->raise();
+    if (beat_) beat_->fire();
+}
+
+void CaptureCallback::reportLoss(int status) const noexcept {
+    int none = 0;
+    if (loss_) loss_->compare_exchange_strong(none, status);
 }
 
 }  // namespace kelmora

@@ -1,11 +1,10 @@
 #include "capture/PulseCaptureBackend.hpp"
 
-#include <pulse/error.h>
-#include <pulse/sample.h>
-#include <pulse/timeval.h>
+#include "capture/PipeWireRecorder.hpp"
+#include "capture/PulseRecorder.hpp"
 
-#include <algorithm>
-#include <array>
+#include <pulse/error.h>
+
 #include <chrono>
 
 namespace kelmora {
@@ -15,20 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto connectTimeout = 5s;
-constexpr auto replyTimeout = 5s;
-constexpr pa_usec_t fragmentTime = 10 * PA_USEC_PER_MSEC;
-
-void onStreamSuccess(pa_stream*, int success, void* user) {
-    *static_cast<bool*>(user) = success != 0;
-}
-
-int awaitStreamSuccess(PulseContext& context, pa_operation* operation, const bool& succeeded) {
-    if (const int status = context.await(PulseOperation(operation), replyTimeout)) return status;
-    return succeeded ? 0 : context.error();
-}
-
-// Zeros for holes in the recorded stream, handed over without allocating.
-constexpr std::array<float, 1024> silence{};
 
 }  // namespace
 
@@ -56,26 +41,6 @@ int PulseCaptureBackend::repairStaleRedirects() {
     return status;
 }
 
-void PulseCaptureBackend::onReadable(pa_stream* stream, size_t, void* callback) {
-    const auto& deliver = *static_cast<const CaptureCallback*>(callback);
-    for (;;) {
-        const void* data = nullptr;
-        size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-        if (data) {
-            const CaptureBuffer buffer{data, bytes};
-            deliver({&buffer, 1});
-        } else {
-            for (size_t left = bytes; left > 0;) {
-                const CaptureBuffer buffer{silence.data(), std::min(left, sizeof silence)};
-                deliver({&buffer, 1});
-                left -= buffer.bytes;
-            }
-        }
-        pa_stream_drop(stream);
-    }
-}
-
 int PulseCaptureBackend::createTap(const Tap& tap) {
     tap_ = tap;
     if (!loop_.start()) return PA_ERR_INTERNAL;
@@ -85,6 +50,9 @@ int PulseCaptureBackend::createTap(const Tap& tap) {
     requests_.emplace(loop_, context_);
     if (const int status = requests_->subscribe()) return status;
     if (const int status = SinkRedirect::repairStale(*requests_)) return status;
+    PulseRequests::Server server;
+    if (const int status = requests_->server(server)) return status;
+    if (server.name.find("PipeWire") != std::string::npos) pipeWireCookie_ = server.cookie;
     return requests_->defaultSink(realSink_);
 }
 
@@ -92,8 +60,7 @@ int PulseCaptureBackend::readFormat(Format& format) {
     PulseMainloop::Lock lock(loop_);
     PulseRequests::Sink sink;
     if (const int status = requests_->findSink(realSink_, sink)) return status;
-    rate_ = sink.rate;
-    recordSource_ = sink.monitor;
+    target_ = {sink.name, sink.monitor, sink.rate};
     format = Format{};
     format.sampleRate = sink.rate;
     format.formatID = Format::linearPCM;
@@ -111,50 +78,36 @@ int PulseCaptureBackend::createDevice(int sampleRate) {
         PulseMainloop::Lock lock(loop_);
         redirect_.emplace(*requests_, realSink_);
         status = redirect_->apply(sampleRate, tap_.excludeCurrentProcess);
-        if (status == 0) recordSource_ = redirect_->monitor();
+        if (status == 0) target_ = {SinkRedirect::sinkName, redirect_->monitor(), target_.rate};
     }
     if (status) destroyDevice();
     return status;
 }
 
 int PulseCaptureBackend::registerCallback(CaptureCallback callback) {
-    PulseMainloop::Lock lock(loop_);
-    callback_ = callback;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate_, 2};
-    stream_ = PulseStream(context_, "Kelmora", spec);
-    if (!stream_) return context_.error();
-    pa_stream_set_read_callback(stream_.get(), onReadable, &callback_);
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(-1);
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(fragmentTime, &spec));
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_START_CORKED);
-    if (pa_stream_connect_record(stream_.get(), recordSource_.c_str(), &attributes, flags) < 0) {
-        return context_.error();
+    if (pipeWireCookie_) {
+        auto native = std::make_unique<PipeWireRecorder>(beatQueue_);
+        if (native->connect(*pipeWireCookie_) == 0) {
+            recorder_ = std::move(native);
+            nativePipeWire_ = true;
+            return recorder_->open(target_, callback);
+        }
     }
-    return stream_.awaitReady(context_, replyTimeout);
+    recorder_ = std::make_unique<PulseRecorder>(beatQueue_);
+    return recorder_->open(target_, callback);
 }
 
 int PulseCaptureBackend::startDevice() {
-    PulseMainloop::Lock lock(loop_);
-    bool started = false;
-    return awaitStreamSuccess(context_, pa_stream_cork(stream_.get(), 0, onStreamSuccess, &started), started);
+    return recorder_->start();
 }
 
 void PulseCaptureBackend::stopDevice() noexcept {
-    if (!stream_) return;
-    PulseMainloop::Lock lock(loop_);
-    bool stopped = false;
-    awaitStreamSuccess(context_, pa_stream_cork(stream_.get(), 1, onStreamSuccess, &stopped), stopped);
+    if (recorder_) recorder_->stop();
 }
 
 void PulseCaptureBackend::destroyCallback() noexcept {
-    if (!stream_) return;
-    PulseMainloop::Lock lock(loop_);
-    stream_ = PulseStream();
+    recorder_.reset();
+    nativePipeWire_ = false;
 }
 
 void PulseCaptureBackend::destroyDevice() noexcept {
@@ -171,7 +124,6 @@ void PulseCaptureBackend::destroyTap() noexcept {
     }
     {
         PulseMainloop::Lock lock(loop_);
-        stream_ = PulseStream();
         requests_.reset();
         context_ = PulseContext();
     }

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <system_error>
 #include <utility>
 
 namespace kelmora {
@@ -34,12 +33,13 @@ std::size_t ringCapacity(int sampleRate, int bufferMS) {
 
 }  // namespace
 
-SystemCapture::SystemCapture(bool muteLocal, int bufferMS, bool captureCurrentProcess)
-    : SystemCapture(std::make_unique<PulseCaptureBackend>(), muteLocal, bufferMS, captureCurrentProcess) {}
+SystemCapture::SystemCapture(SerialQueue& beatQueue, bool muteLocal, int bufferMS, bool captureCurrentProcess)
+    : SystemCapture(std::make_unique<PulseCaptureBackend>(beatQueue), beatQueue, muteLocal, bufferMS,
+                    captureCurrentProcess) {}
 
-SystemCapture::SystemCapture(std::unique_ptr<CaptureBackend> backend, bool muteLocal, int bufferMS,
-                             bool captureCurrentProcess)
-    : backend_(std::move(backend)) {
+SystemCapture::SystemCapture(std::unique_ptr<CaptureBackend> backend, SerialQueue& beatQueue, bool muteLocal,
+                             int bufferMS, bool captureCurrentProcess)
+    : backend_(std::move(backend)), beat_(beatQueue) {
     try {
         prepare(muteLocal, bufferMS, captureCurrentProcess);
     } catch (...) {
@@ -75,17 +75,12 @@ void SystemCapture::prepare(bool muteLocal, int bufferMS, bool captureCurrentPro
 
     ring_.reset(audio_ring_create(ringCapacity(sampleRate_, bufferMS)));
     if (!ring_) throw SonosError(ErrorKind::audioBufferNotCreated);
-    try {
-        framesArrived_ = EventSignal::create();
-    } catch (const std::system_error&) {
-        throw SonosError(ErrorKind::audioBufferNotCreated);
-    }
 
     check(ErrorKind::captureDeviceFailed, backend_->createDevice(sampleRate_));
     device_ = true;
 
     check(ErrorKind::captureCallbackFailed,
-          backend_->registerCallback(CaptureCallback(ring_.get(), planar, &framesArrived_)));
+          backend_->registerCallback(CaptureCallback(ring_.get(), planar, &beat_, &lost_)));
     proc_ = true;
 }
 
@@ -111,7 +106,6 @@ void SystemCapture::close() noexcept {
         tap_ = false;
     }
     ring_.reset();
-    framesArrived_ = EventSignal();
 }
 
 }  // namespace kelmora

@@ -2,9 +2,11 @@
 
 #include "capture/CaptureBackend.hpp"
 #include "capture/audio_ring.h"
-#include "platform/EventSignal.hpp"
+#include "dispatch/Beat.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "protocol/ErrorKind.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,19 +14,24 @@
 namespace kelmora {
 
 // Records everything the computer plays as one stereo mix of 32-bit floats into an audio ring,
-// through the sound server's private capture device. One capture per stream; there is no
-// restart. Callers hold it in a std::shared_ptr and never copy it.
+// through the sound server's private capture device. The recording arrives on the stream's
+// queue, the thread that serves the listeners: each delivery is written into the ring and fires
+// the capture's beat there, so whoever reads the ring on that queue runs in the same wake-up.
+// One capture per stream; there is no restart. Callers hold it in a std::shared_ptr and never
+// copy it.
 //
 // Threads: construct, start(), close() and repairStaleRedirect() on one thread at a time, never
-// the main thread: they wait for the sound server (the controller's capture queue runs them).
-// The accessors on any thread while the capture is open. The ring is filled on the sound
-// server's callback thread from start() until close().
+// the main thread nor the beat's queue: they wait for the sound server and for the queue (the
+// controller's capture queue runs them). The accessors on any thread while the capture is open.
+// The ring is filled on the beat's queue from start() until close().
 class SystemCapture {
 public:
     // Prepares the capture on the desktop's sound server; throws SonosError when that fails,
     // leaving nothing behind.
-    SystemCapture(bool muteLocal, int bufferMS, bool captureCurrentProcess);
-    SystemCapture(std::unique_ptr<CaptureBackend> backend, bool muteLocal, int bufferMS, bool captureCurrentProcess);
+    // `beatQueue` is the stream's queue; it must outlive the capture.
+    SystemCapture(SerialQueue& beatQueue, bool muteLocal, int bufferMS, bool captureCurrentProcess);
+    SystemCapture(std::unique_ptr<CaptureBackend> backend, SerialQueue& beatQueue, bool muteLocal, int bufferMS,
+                  bool captureCurrentProcess);
     SystemCapture(const SystemCapture&) = delete;
     SystemCapture& operator=(const SystemCapture&) = delete;
     ~SystemCapture();
@@ -37,8 +44,14 @@ public:
 
     int sampleRate() const noexcept { return sampleRate_; }
     audio_ring* ring() const noexcept { return ring_.get(); }
-    // Raised whenever frames were written into the ring; valid until closed.
-    const EventSignal& framesArrived() const noexcept { return framesArrived_; }
+    // Fired on the beat's queue whenever frames were written into the ring; valid until the
+    // capture is destroyed. Whoever sets its handler clears it before the capture closes.
+    Beat& beat() noexcept { return beat_; }
+    // Whether the recording is a native PipeWire stream (else the pulse protocol's).
+    bool nativePipeWire() const noexcept { return backend_->nativePipeWire(); }
+    // The sound server's error code once it dropped the recording (its connection or the
+    // stream failed while the capture was open), else 0. Set the moment it is learnt.
+    int lost() const noexcept { return lost_.load(); }
     // The ring's counters: frames written, and frames lost to a full ring; 0 once closed.
     std::uint64_t captured() const noexcept { return ring_ ? audio_ring_captured(ring_.get()) : 0; }
     std::uint64_t dropped() const noexcept { return ring_ ? audio_ring_dropped(ring_.get()) : 0; }
@@ -63,7 +76,8 @@ private:
     bool proc_ = false;
     bool running_ = false;
     int sampleRate_ = 0;
-    EventSignal framesArrived_;
+    Beat beat_;
+    std::atomic<int> lost_{0};
     std::unique_ptr<audio_ring, RingDeleter> ring_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <chrono>
 #include <span>
 #include <system_error>
@@ -61,13 +62,12 @@ Encoder::Encoder(Passkey, SerialQueue& queue, std::shared_ptr<StreamSink> server
 
 // The safety net's first run comes at once, for frames captured before the encoder existed.
 void Encoder::startPump() {
-    if (source_.framesArrived)
-        arrivals_.emplace(*queue_, source_.framesArrived->get(), onQueue(&Encoder::framesArrived));
+    assert(!source_.beat || &source_.beat->queue() == queue_);
+    if (source_.beat) source_.beat->setHandler(onQueue(&Encoder::onBeat));
     safetyNet_.emplace(*queue_, quietPump, onQueue(&Encoder::feed));
 }
 
-void Encoder::framesArrived() {
-    source_.framesArrived->clear();
+void Encoder::onBeat() {
     safetyNet_->postpone();
     feed();
 }
@@ -242,7 +242,8 @@ void Encoder::stopOnQueue() {
     if (stopping_) return;
     stopping_ = true;
     if (safetyNet_) safetyNet_->cancel();
-    for (auto* source : {&arrivals_, &reader_, &errorReader_}) {
+    if (source_.beat) source_.beat->setHandler(nullptr);
+    for (auto* source : {&reader_, &errorReader_}) {
         if (*source) (*source)->cancel();
     }
     input_.close();

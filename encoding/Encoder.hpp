@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dispatch/Beat.hpp"
 #include "dispatch/BlockPool.hpp"
 #include "dispatch/ReadSource.hpp"
 #include "dispatch/RepeatingTimer.hpp"
@@ -7,7 +8,6 @@
 #include "encoding/ErrorTail.hpp"
 #include "encoding/StreamSink.hpp"
 #include "platform/ChildProcess.hpp"
-#include "platform/EventSignal.hpp"
 #include "platform/PipeEnd.hpp"
 #include "protocol/AudioFormat.hpp"
 #include "protocol/Failure.hpp"
@@ -24,10 +24,10 @@ struct audio_ring;
 namespace kelmora {
 
 // Moves audio from the capture's frame ring to the stream's listeners. The pump on the stream
-// queue runs whenever the capture announces new frames (and, as a safety net, after 50 ms
-// without any), drains up to 4 × 1024 frames per run and, by format, hands 16-bit PCM to the
-// sink (WAV), 24-bit samples for the stream's one FLAC encoder (FLAC), or writes the raw floats
-// into an ffmpeg child whose MP3 output goes to the sink (MP3).
+// queue runs on the capture's beat, in the wake-up that received the frames (and, as a safety
+// net, after 50 ms without any), drains up to 4 × 1024 frames per run and, by format, hands
+// 16-bit PCM to the sink (WAV), 24-bit samples for the stream's one FLAC encoder (FLAC), or
+// writes the raw floats into an ffmpeg child whose MP3 output goes to the sink (MP3).
 //
 // Threads: create(), snapshot() and stop() from any thread except the stream queue (they hop
 // onto it synchronously); locate() from any thread. Everything else happens on the queue.
@@ -45,11 +45,12 @@ public:
         std::optional<Failure> issue;
     };
 
-    // Where the frames come from: the ring, and the signal the capture raises after writing into
-    // it (none: the pump runs on its safety net only). Both must outlive the encoder's stop().
+    // Where the frames come from: the ring, and the beat the capture fires on the stream queue
+    // after writing into it (none: the pump runs on its safety net only). Both must outlive the
+    // encoder's stop().
     struct Source {
         audio_ring* ring = nullptr;
-        const EventSignal* framesArrived = nullptr;
+        Beat* beat = nullptr;
     };
 
     // The ffmpeg to use for MP3 (see FFmpegCommand::candidates). Throws SonosError.
@@ -79,7 +80,7 @@ private:
 
     void startFFmpeg(const std::string& executable, std::int32_t sampleRate);
     void startPump();
-    void framesArrived();
+    void onBeat();
     void feed();
     void feedRounds();
     void sendPCM(std::size_t count);
@@ -105,7 +106,6 @@ private:
     std::optional<ReadSource> exitWatcher_;
     std::optional<ReadSource> errorReader_;
     std::optional<ReadSource> reader_;
-    std::optional<ReadSource> arrivals_;
     std::optional<RepeatingTimer> safetyNet_;
 
     BlockPool blocks_;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,10 @@ namespace {
 constexpr long kExchangeLimitMs = 6000;
 constexpr long kDefaultTimeoutMs = 60000;
 constexpr long kIdleLimitSeconds = 4;
+// While a transfer is open the worker looks at least once a second, so that the idle limit is
+// checked; with none open it sleeps until a command wakes it.
+constexpr int kTransferPollMs = 1000;
+constexpr int kNoTransferPollMs = std::numeric_limits<int>::max();
 
 long timeoutMs(const HttpRequest& request) {
     const double wanted = request.timeout ? std::ceil(request.timeout->count() * 1000.0) : double(kDefaultTimeoutMs);
@@ -186,7 +191,7 @@ private:
                 while (CURLMsg* message = multi_.nextMessage()) {
                     if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
                 }
-                multi_.poll(1000);
+                multi_.poll(transfers_.empty() ? kNoTransferPollMs : kTransferPollMs);
             }
         } catch (const std::exception& error) {
             failAll(SystemError{SystemReason::other, error.what()});

@@ -40,9 +40,10 @@ private:
     SystemError error_;
 };
 
-// One HTTP client for speaker requests: a curl multi handle driven by one worker thread.
-// Direct connections only (no proxy, whatever the environment says), redirects are final
-// responses, no cookies or cache, at most 4 s without data and 6 s per exchange.
+// One HTTP client for speaker requests: a curl multi handle driven by one worker thread, which
+// sleeps while no exchange is open. Direct connections only (no proxy, whatever the environment
+// says), redirects are final responses, no cookies or cache, at most 4 s without data and 6 s
+// per exchange.
 //
 // send() is called on the main thread inside a job; the job resumes there. Cancelling the job
 // removes the transfer at once. Destroying the client fails every open exchange with HttpFailure.

@@ -4,6 +4,7 @@
 #include <pulse/error.h>
 #include <pulse/subscribe.h>
 
+#include <cassert>
 #include <utility>
 
 namespace kelmora {
@@ -28,6 +29,9 @@ PulseContext::PulseContext(PulseMainloop& loop, const char* applicationName) noe
     : context_(pa_context_new(loop.api(), applicationName)), loop_(loop.get()) {
     if (context_) pa_context_set_state_callback(context_, onStateChange, loop_);
 }
+
+PulseContext::PulseContext(pa_mainloop_api* loop, const char* applicationName) noexcept
+    : context_(pa_context_new(loop, applicationName)) {}
 
 PulseContext::PulseContext(PulseContext&& other) noexcept
     : context_(std::exchange(other.context_, nullptr)), loop_(std::exchange(other.loop_, nullptr)) {}
@@ -54,6 +58,7 @@ void PulseContext::release() noexcept {
 }
 
 int PulseContext::connect(std::chrono::milliseconds timeout) {
+    assert(loop_);
     if (!context_) return PA_ERR_INTERNAL;
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return error();
     const bool settled = PulseMainloop::waitUntil(
@@ -72,6 +77,7 @@ int PulseContext::error() const noexcept {
 }
 
 int PulseContext::await(PulseOperation operation, std::chrono::milliseconds timeout) {
+    assert(loop_);
     if (!operation) return error();
     pa_operation_set_state_callback(operation.get(), onOperationChange, loop_);
     const bool finished = PulseMainloop::waitUntil(

@@ -10,14 +10,16 @@
 namespace kelmora {
 
 // A connection to the sound server that libpulse finds by itself (PULSE_SERVER, the session's
-// socket), on a threaded mainloop that must outlive it. Every state change wakes the loop's
-// waiters.
+// socket), on a mainloop that must outlive it. On a threaded mainloop every state change wakes
+// the loop's waiters; on any other loop the owner sets the state callback and connects itself.
 //
-// Threads: with the mainloop's lock held, or after the loop stopped.
+// Threads: with the threaded mainloop's lock held, or after the loop stopped; on another loop,
+// that loop's thread.
 class PulseContext {
 public:
     PulseContext() noexcept = default;
     PulseContext(PulseMainloop& loop, const char* applicationName) noexcept;
+    PulseContext(pa_mainloop_api* loop, const char* applicationName) noexcept;
     PulseContext(const PulseContext&) = delete;
     PulseContext& operator=(const PulseContext&) = delete;
     PulseContext(PulseContext&& other) noexcept;
@@ -26,14 +28,15 @@ public:
 
     explicit operator bool() const noexcept { return context_ != nullptr; }
     pa_context* get() const noexcept { return context_; }
+    // The threaded mainloop; none on another loop.
     pa_threaded_mainloop* loop() const noexcept { return loop_; }
 
-    // Connects without spawning a server; 0 or the error code.
+    // Threaded mainloop only. Connects without spawning a server; 0 or the error code.
     int connect(std::chrono::milliseconds timeout);
     bool ready() const noexcept;
     // The last error of the connection, never 0: what a failed call reports.
     int error() const noexcept;
-    // Waits until `operation` (a request just made, or null when making it failed) finished;
+    // Threaded mainloop only. Waits until `operation` (a request just made, or null when making it failed) finished;
     // 0, or the error code when it failed, the connection broke or the time ran out.
     int await(PulseOperation operation, std::chrono::milliseconds timeout);
 

@@ -63,6 +63,13 @@ void onServerInfo(pa_context*, const pa_server_info* info, void* user) {
     if (info && info->default_sink_name) *static_cast<std::string*>(user) = info->default_sink_name;
 }
 
+void onServer(pa_context*, const pa_server_info* info, void* user) {
+    if (!info) return;
+    auto& server = *static_cast<PulseRequests::Server*>(user);
+    server.name = info->server_name ? info->server_name : "";
+    server.cookie = info->cookie;
+}
+
 std::map<std::string, std::string> textProperties(const pa_proplist* properties) {
     std::map<std::string, std::string> texts;
     if (!properties) return texts;
@@ -101,6 +108,16 @@ int PulseRequests::subscribe() {
     const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SINK_INPUT |
                                                           PA_SUBSCRIPTION_MASK_SERVER);
     return awaitSuccess(context_, pa_context_subscribe(context_.get(), mask, onSuccess, &accepted), accepted);
+}
+
+int PulseRequests::server(Server& server) {
+    Server found;
+    if (const int status = context_.await(PulseOperation(pa_context_get_server_info(context_.get(), onServer, &found)),
+                                          replyTimeout)) {
+        return status;
+    }
+    server = std::move(found);
+    return 0;
 }
 
 int PulseRequests::defaultSink(std::string& name) {

@@ -33,6 +33,12 @@ public:
         std::uint32_t ownerModule = PA_INVALID_INDEX;
         std::map<std::string, std::string> properties;
     };
+    // Who answers: its name ("PulseAudio (on PipeWire 0.3.65)" where PipeWire serves the
+    // protocol) and its cookie, which PipeWire shares with its own protocol.
+    struct Server {
+        std::string name;
+        std::uint32_t cookie = 0;
+    };
     struct SinkInput {
         std::uint32_t index = 0;
         std::uint32_t sink = 0;
@@ -55,6 +61,7 @@ public:
     // Starts counting the events of sinks, streams and the server.
     int subscribe();
 
+    int server(Server& server);
     int defaultSink(std::string& name);
     int findSink(const std::string& name, Sink& sink);
     int sinks(std::vector<Sink>& list);

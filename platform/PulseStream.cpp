@@ -16,7 +16,7 @@ void onStateChange(pa_stream*, void* loop) {
 
 PulseStream::PulseStream(PulseContext& context, const char* name, const pa_sample_spec& spec) noexcept
     : stream_(pa_stream_new(context.get(), name, &spec, nullptr)) {
-    if (stream_) pa_stream_set_state_callback(stream_, onStateChange, context.loop());
+    if (stream_ && context.loop()) pa_stream_set_state_callback(stream_, onStateChange, context.loop());
 }
 
 PulseStream::PulseStream(PulseStream&& other) noexcept : stream_(std::exchange(other.stream_, nullptr)) {}

@@ -9,9 +9,10 @@
 namespace kelmora {
 
 // One playback or recording stream of a PulseContext. Dropping it detaches its callbacks and
-// disconnects it, so no callback runs for it afterwards.
+// disconnects it, so no callback runs for it afterwards. On a threaded mainloop every state
+// change wakes the loop's waiters; on any other loop the owner sets the state callback.
 //
-// Threads: with the mainloop's lock held, or after the loop stopped.
+// Threads: as its context.
 class PulseStream {
 public:
     PulseStream() noexcept = default;
@@ -25,7 +26,8 @@ public:
     explicit operator bool() const noexcept { return stream_ != nullptr; }
     pa_stream* get() const noexcept { return stream_; }
 
-    // Waits until a connect call made the stream ready; 0 or the error code.
+    // Threaded mainloop only. Waits until a connect call made the stream ready; 0 or the error
+    // code.
     int awaitReady(PulseContext& context, std::chrono::milliseconds timeout);
 
 private:

@@ -8,8 +8,8 @@ namespace kelmora {
 
 Bridge::Environment Bridge::systemEnvironment() {
     Environment environment;
-    environment.makeCapture = [](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
-        return std::make_shared<SystemCapture>(muteLocal, bufferMS, captureCurrentProcess);
+    environment.makeCapture = [](SerialQueue& streamQueue, bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+        return std::make_shared<SystemCapture>(streamQueue, muteLocal, bufferMS, captureCurrentProcess);
     };
     environment.locateFFmpeg = [] { return Encoder::locate(); };
     environment.openTestSound = [] { return TestSoundPlayer::open(TestSoundPlayer::defaultPath); };
@@ -24,7 +24,8 @@ std::shared_ptr<Bridge> Bridge::create(MainExecutor& executor, Environment envir
 Bridge::Bridge(Passkey, MainExecutor& executor, Environment environment)
     : executor_(executor), environment_(std::move(environment)) {}
 
-// The encoder stops before the ring it reads goes with the capture.
+// The encoder stops before the ring it reads goes with the capture. Captures deliver on the
+// stream queue: every close still queued on the capture queue runs before that queue goes.
 Bridge::~Bridge() {
     if (monitor_) monitor_->cancel();
     if (volumeWriter_) volumeWriter_->cancel();
@@ -32,6 +33,7 @@ Bridge::~Bridge() {
         playback_->encoder->stop();
         captureQueue_->sync([capture = playback_->capture] { capture->close(); });
     }
+    captureQueue_->sync([] {});
 }
 
 Task<SonosRoom> Bridge::resolve(std::string address) {

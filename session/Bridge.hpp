@@ -66,9 +66,11 @@ public:
 
     // What the controller builds for streams and checks; tests substitute a capture without a
     // sound server and their own ffmpeg lookup. makeCapture, openTestSound and repairAudioRouting
-    // run on the capture queue, never on the main thread.
+    // run on the capture queue, never on the main thread; a capture delivers on the stream queue
+    // it is given.
     struct Environment {
-        std::function<std::shared_ptr<SystemCapture>(bool muteLocal, int bufferMS, bool captureCurrentProcess)>
+        std::function<std::shared_ptr<SystemCapture>(SerialQueue& streamQueue, bool muteLocal, int bufferMS,
+                                                     bool captureCurrentProcess)>
             makeCapture;
         std::function<std::string()> locateFFmpeg;
         std::function<std::unique_ptr<TestSoundPlayer>()> openTestSound;

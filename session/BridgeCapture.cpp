@@ -9,8 +9,8 @@ namespace kelmora {
 // The work handed to perform() is a named local throughout: g++ 12 destroys a lambda temporary
 // with owning captures inside a co_await expression twice.
 Task<std::shared_ptr<SystemCapture>> Bridge::openCapture(bool muteLocal, int bufferMS, bool captureCurrentProcess) {
-    auto open = [make = environment_.makeCapture, muteLocal, bufferMS, captureCurrentProcess] {
-        return make(muteLocal, bufferMS, captureCurrentProcess);
+    auto open = [make = environment_.makeCapture, queue = &streamQueue_, muteLocal, bufferMS, captureCurrentProcess] {
+        return make(*queue, muteLocal, bufferMS, captureCurrentProcess);
     };
     co_return co_await perform(captureQueue_, std::move(open));
 }

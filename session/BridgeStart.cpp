@@ -80,7 +80,7 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
     attempt.sessionOpen = true;
     attempt.encoder =
         Encoder::create(streamQueue_, std::make_shared<StreamServerSink>(attempt.server), attempt.ffmpeg,
-                        {attempt.capture->ring(), &attempt.capture->framesArrived()}, rate, request.bufferMS, format);
+                        {attempt.capture->ring(), &attempt.capture->beat()}, rate, request.bufferMS, format);
     co_await startCapture(attempt.capture);
     attempt.uri = SonosClient::streamURI(url, format);
 

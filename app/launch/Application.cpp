@@ -6,6 +6,7 @@
 #include "app/setup/SetupView.hpp"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 namespace kelmora {
 
@@ -16,6 +17,10 @@ void Application::configure(QApplication& application) {
     QApplication::setWindowIcon(Icons::application());
     // Quitting always goes through the lifecycle, which first shuts the controller down.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's pooled threads (they convert images while the views are drawn) would end 30 s after
+    // their last work, waking an idle application, and start anew the next time the panel
+    // opens; kept, they sleep until work comes.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     static_cast<void>(application);
 }
 

@@ -188,10 +188,11 @@ private slots:
             std::lock_guard lock(mutex);
             soundServerWork.push_back("repair");
         };
-        environment.makeCapture = [&, make = environment.makeCapture](bool mute, int buffer, bool own) {
+        environment.makeCapture = [&, make = environment.makeCapture](SerialQueue& queue, bool mute, int buffer,
+                                                                      bool own) {
             std::lock_guard lock(mutex);
             soundServerWork.push_back("capture");
-            return make(mute, buffer, own);
+            return make(queue, mute, buffer, own);
         };
         launch(
             [&](Settings& settings) {

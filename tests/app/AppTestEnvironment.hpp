@@ -20,9 +20,9 @@ namespace kelmora::testing {
 
 inline Bridge::Environment toneEnvironment(ToneCaptureBackend::Settings tone = {}) {
     Bridge::Environment environment;
-    environment.makeCapture = [tone](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
-        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(tone), muteLocal, bufferMS,
-                                               captureCurrentProcess);
+    environment.makeCapture = [tone](SerialQueue& queue, bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(tone, queue), queue, muteLocal,
+                                               bufferMS, captureCurrentProcess);
     };
     environment.locateFFmpeg = [] { return std::string("/usr/bin/ffmpeg"); };
     environment.openTestSound = [] { return std::unique_ptr<TestSoundPlayer>(); };

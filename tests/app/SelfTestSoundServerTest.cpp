@@ -43,6 +43,13 @@ private slots:
         const auto address = qEnvironmentVariable(variable.toUtf8().constData());
         if (address.isEmpty()) QSKIP(qPrintable(variable + " is empty: that sound server is not running"));
         qputenv("PULSE_SERVER", address.toUtf8());
+        // PipeWire's own socket, for the native recording; PulseAudio has none.
+        const auto remote = variable == "KELMORA_TEST_PIPEWIRE_SERVER" ? qgetenv("KELMORA_TEST_PIPEWIRE_REMOTE") : "";
+        if (remote.isEmpty()) {
+            qunsetenv("PIPEWIRE_REMOTE");
+        } else {
+            qputenv("PIPEWIRE_REMOTE", remote);
+        }
 
         std::optional<test::TempDir> directory;
         std::optional<test::Child> desktop;

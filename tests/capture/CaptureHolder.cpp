@@ -1,5 +1,6 @@
 // Holds a muting capture until it is killed: the crash the next capture has to repair.
 #include "capture/SystemCapture.hpp"
+#include "dispatch/SerialQueue.hpp"
 #include "protocol/SonosError.hpp"
 
 #include <unistd.h>
@@ -8,7 +9,8 @@
 
 int main() {
     try {
-        kelmora::SystemCapture capture(true, 150, false);
+        kelmora::SerialQueue queue("Kelmora.stream");
+        kelmora::SystemCapture capture(queue, true, 150, false);
         capture.start();
         std::puts("ready");
         std::fflush(stdout);

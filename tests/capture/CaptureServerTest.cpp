@@ -53,10 +53,36 @@ protected:
 
 TEST_P(CaptureServerTest, ToneInTheDefaultSinkArrivesAtTheSinksRateAndLevel) {
     auto tone = playTone("kelmora-tone");
-    SystemCapture capture(false, 150, false);
+    SystemCapture capture(beatQueue, false, 150, false);
     EXPECT_EQ(capture.sampleRate(), sinkRate);
+    EXPECT_EQ(capture.nativePipeWire(), onPipeWire());
     capture.start();
     expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
+    capture.close();
+    EXPECT_EQ(test::defaultSink(), "speakers");
+}
+
+// Where PipeWire's own socket cannot be reached, the capture records through its pulse protocol.
+TEST_P(CaptureServerTest, WithoutPipeWiresOwnSocketTheRecordingTakesThePulseProtocol) {
+    if (!onPipeWire()) GTEST_SKIP() << "PipeWire only";
+    setenv("PIPEWIRE_REMOTE", (dir_.path() + "/no-pipewire-0").c_str(), 1);
+    auto tone = playTone("kelmora-tone");
+    SystemCapture capture(beatQueue, false, 150, false);
+    EXPECT_FALSE(capture.nativePipeWire());
+    capture.start();
+    expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
+}
+
+// The sound server ending the recording (a volume control's "end stream", the server going
+// away) is known the moment it happens.
+TEST_P(CaptureServerTest, TheServerEndingTheRecordingIsReported) {
+    SystemCapture capture(beatQueue, false, 150, false);
+    capture.start();
+    long recording = -1;
+    ASSERT_TRUE(test::eventually([&] { return (recording = test::recordingNamed("Kelmora")) >= 0; }));
+    EXPECT_EQ(capture.lost(), 0);
+    ASSERT_TRUE(test::endRecording(recording));
+    EXPECT_TRUE(test::eventually([&] { return capture.lost() != 0; }));
     capture.close();
     EXPECT_EQ(test::defaultSink(), "speakers");
 }
@@ -71,7 +97,8 @@ TEST_P(CaptureServerTest, MuteLocalTakesTheSoundOffTheSinkUntilClosed) {
     };
     EXPECT_NEAR(monitorPeak(), toneLevel, 0.02) << "the tone must be audible before the capture";
 
-    SystemCapture capture(true, 150, false);
+    SystemCapture capture(beatQueue, true, 150, false);
+    EXPECT_EQ(capture.nativePipeWire(), onPipeWire());
     capture.start();
     EXPECT_EQ(test::defaultSink(), "kelmora_capture");
     EXPECT_EQ(test::sinkOfClient("kelmora-tone"), test::sinkIndex("kelmora_capture"));
@@ -112,7 +139,7 @@ TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhi
     ASSERT_TRUE(test::eventually([&] { return RestoreDatabase::read().contains(pinned); }, 10s));
     const auto pinnedDevice = deviceOf(pinned);
     auto tone = playTone("kelmora-pinned");
-    SystemCapture capture(true, 150, false);
+    SystemCapture capture(beatQueue, true, 150, false);
     capture.start();
     ASSERT_EQ(test::sinkOfClient("kelmora-pinned"), test::sinkIndex("kelmora_capture"));
 
@@ -157,7 +184,7 @@ TEST_P(CaptureServerTest, NextCaptureRepairsTheRedirectOfAKilledOne) {
     ASSERT_EQ(test::defaultSink(), "kelmora_capture") << "a killed capture leaves its redirect behind";
     ASSERT_NE(test::sinkOfClient("kelmora-held"), speakers);
 
-    SystemCapture capture(false, 150, false);
+    SystemCapture capture(beatQueue, false, 150, false);
     EXPECT_EQ(test::defaultSink(), "speakers");
     EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
     EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-held") == speakers; }));
@@ -184,7 +211,7 @@ TEST_P(CaptureServerTest, ARedirectWhoseOwnerPidWasRecycledIsRepaired) {
         return test::defaultSink() == "kelmora_capture";
     }));
 
-    SystemCapture capture(false, 150, false);
+    SystemCapture capture(beatQueue, false, 150, false);
     EXPECT_EQ(test::defaultSink(), "speakers");
     EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
 }
@@ -214,7 +241,7 @@ private:
 TEST_P(CaptureServerTest, SampleRateIsTheDefaultSinksRate) {
     FastSink sink;
     ASSERT_TRUE(sink.makeDefault());
-    SystemCapture capture(true, 150, false);
+    SystemCapture capture(beatQueue, true, 150, false);
     EXPECT_EQ(capture.sampleRate(), 96000);
     capture.start();
     capture.close();

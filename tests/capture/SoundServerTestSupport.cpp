@@ -1,5 +1,11 @@
 #include "tests/capture/SoundServerTestSupport.hpp"
 
+#include "platform/PulseContext.hpp"
+#include "platform/PulseMainloop.hpp"
+#include "platform/PulseOperation.hpp"
+
+#include <pulse/introspect.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -29,6 +35,12 @@ void SoundServerTest::SetUp() {
                      << " is empty; scripts/sound-servers start provides it)";
     }
     setenv("PULSE_SERVER", address, 1);
+    const char* remote = GetParam().remoteVariable ? std::getenv(GetParam().remoteVariable) : nullptr;
+    if (remote && *remote) {
+        setenv("PIPEWIRE_REMOTE", remote, 1);
+    } else {
+        unsetenv("PIPEWIRE_REMOTE");
+    }
 }
 
 namespace {
@@ -136,19 +148,24 @@ long sinkIndex(const std::string& name) {
 
 namespace {
 
-// The stream (sink input) of `client` and the sink it plays on; -1 where there is none.
-std::pair<long, long> streamOfClient(const std::string& client) {
-    // "Sink Input #N", then "Sink: S", then among the properties application.name = "client".
-    std::istringstream lines(pactl({"list", "sink-inputs"}));
-    long input = -1;
-    long sink = -1;
+// A stream of `client` (a sink input, or a source output) and the device it is on; -1 where
+// there is none.
+std::pair<long, long> streamOfClient(const std::string& client, bool recording = false,
+                                     const std::string& key = "application.name") {
+    // "Sink Input #N", then "Sink: S", then among the properties application.name = "client"
+    // (or another key); the same with "Source Output #N" and "Source: S".
+    const std::string stream = recording ? "Source Output #" : "Sink Input #";
+    const std::string device = recording ? "Source: " : "Sink: ";
+    std::istringstream lines(pactl({"list", recording ? "source-outputs" : "sink-inputs"}));
+    long index = -1;
+    long on = -1;
     for (std::string line; std::getline(lines, line);) {
         const auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos) continue;
         const std::string text = line.substr(start);
-        if (text.rfind("Sink Input #", 0) == 0) input = std::strtol(text.c_str() + 12, nullptr, 10);
-        if (text.rfind("Sink: ", 0) == 0) sink = std::strtol(text.c_str() + 6, nullptr, 10);
-        if (text == "application.name = \"" + client + "\"") return {input, sink};
+        if (text.rfind(stream, 0) == 0) index = std::strtol(text.c_str() + stream.size(), nullptr, 10);
+        if (text.rfind(device, 0) == 0) on = std::strtol(text.c_str() + device.size(), nullptr, 10);
+        if (text == key + " = \"" + client + "\"") return {index, on};
     }
     return {-1, -1};
 }
@@ -161,6 +178,28 @@ long sinkOfClient(const std::string& client) {
 
 long inputOfClient(const std::string& client) {
     return streamOfClient(client).first;
+}
+
+long recordingNamed(const std::string& name) {
+    return streamOfClient(name, true, "media.name").first;
+}
+
+bool endRecording(long index) {
+    PulseMainloop loop;
+    if (!loop.start()) return false;
+    bool ended = false;
+    {
+        PulseMainloop::Lock lock(loop);
+        PulseContext context(loop, "kelmora-test");
+        if (context.connect(std::chrono::seconds(5)) == 0) {
+            const auto onDone = [](pa_context*, int success, void* user) { *static_cast<bool*>(user) = success != 0; };
+            PulseOperation kill(
+                pa_context_kill_source_output(context.get(), static_cast<std::uint32_t>(index), onDone, &ended));
+            if (context.await(std::move(kill), std::chrono::seconds(5)) != 0) ended = false;
+        }
+    }
+    loop.stop();
+    return ended;
 }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/audio_ring.h"
+#include "dispatch/SerialQueue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +16,35 @@
 namespace kelmora::test {
 
 // One of the private sound servers of scripts/sound-servers, named by the variable that
-// scripts/test sets to its address.
+// scripts/test sets to its pulse-protocol address, and for PipeWire the one with its own socket.
 struct SoundServer {
     const char* name;
     const char* variable;
+    const char* remoteVariable = nullptr;
 };
-inline void PrintTo(const SoundServer& server, std::ostream* out) { *out << server.name; }
+inline void PrintTo(const SoundServer& server, std::ostream* out) {
+    *out << server.name;
+}
 
-// Runs each test on each private sound server, pointing libpulse at it; skips a server that
-// is not running. Derived fixtures return early from SetUp() when IsSkipped().
+// Runs each test on each private sound server, pointing libpulse (and for PipeWire libpipewire)
+// at it; skips a server that is not running. Derived fixtures return early from SetUp() when
+// IsSkipped(). Captures of the test deliver on `beatQueue`.
 class SoundServerTest : public ::testing::TestWithParam<SoundServer> {
 protected:
     void SetUp() override;
+    bool onPipeWire() const { return GetParam().remoteVariable != nullptr; }
+
+    SerialQueue beatQueue{"Kelmora.stream"};
 };
 
 inline auto allSoundServers() {
     return ::testing::Values(SoundServer{"PulseAudio", "KELMORA_TEST_PULSE_SERVER"},
-                             SoundServer{"PipeWire", "KELMORA_TEST_PIPEWIRE_SERVER"});
+                             SoundServer{"PipeWire", "KELMORA_TEST_PIPEWIRE_SERVER", "KELMORA_TEST_PIPEWIRE_REMOTE"});
 }
 
-inline std::string soundServerName(const ::testing::TestParamInfo<SoundServer>& info) { return info.param.name; }
+inline std::string soundServerName(const ::testing::TestParamInfo<SoundServer>& info) {
+    return info.param.name;
+}
 
 // A child process, ended with SIGKILL and reaped when dropped unless waited for.
 //
@@ -70,6 +80,10 @@ long sinkOfClient(const std::string& client);
 
 // Index of the stream (sink input) of `client`, or -1.
 long inputOfClient(const std::string& client);
+// Index of the recording stream (source output) of this name, or -1.
+long recordingNamed(const std::string& name);
+// Has the sound server end that recording stream, as a volume control does; false if it refused.
+bool endRecording(long index);
 
 // Polls `done` every 20 ms until it holds or `limit` passed.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));

@@ -78,10 +78,20 @@ private:
     Script& script_;
 };
 
+// The stream's queue, where deliveries arrive.
+SerialQueue& beatQueue() {
+    static SerialQueue queue("Kelmora.stream");
+    return queue;
+}
+
 std::unique_ptr<SystemCapture> makeCapture(Script& script, int bufferMS = 150, bool muteLocal = false,
                                            bool captureCurrentProcess = false) {
-    return std::make_unique<SystemCapture>(std::make_unique<ScriptedBackend>(script), muteLocal, bufferMS,
+    return std::make_unique<SystemCapture>(std::make_unique<ScriptedBackend>(script), beatQueue(), muteLocal, bufferMS,
                                            captureCurrentProcess);
+}
+
+void deliver(Script& script, std::span<const CaptureBuffer> buffers) {
+    beatQueue().sync([&] { (*script.callback)(buffers); });
 }
 
 std::optional<Failure> failureOf(const std::function<void()>& action) {
@@ -101,7 +111,7 @@ Failure stepFailed(ErrorKind step, int status) {
 std::uint64_t ringCapacity(SystemCapture& capture, Script& script) {
     const std::vector<float> frames(2 * 100000, 0.5f);
     const CaptureBuffer buffer{frames.data(), frames.size() * sizeof(float)};
-    (*script.callback)({&buffer, 1});
+    deliver(script, {&buffer, 1});
     return audio_ring_captured(capture.ring()) - audio_ring_dropped(capture.ring());
 }
 
@@ -274,14 +284,14 @@ TEST(SystemCaptureTest, InterleavedCallbackTakesOneBufferOnly) {
     auto capture = makeCapture(script);
     const std::vector<float> frames = {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f};
     const CaptureBuffer one{frames.data(), frames.size() * sizeof(float) + 4};  // a stray half frame
-    (*script.callback)({&one, 1});
+    deliver(script, {&one, 1});
     EXPECT_EQ(drain(capture->ring()), frames);
 
     const CaptureBuffer two[] = {one, one};
-    (*script.callback)(two);
+    deliver(script, two);
     const CaptureBuffer empty{nullptr, 64};
-    (*script.callback)({&empty, 1});
-    (*script.callback)({});
+    deliver(script, {&empty, 1});
+    deliver(script, {});
     EXPECT_EQ(audio_ring_captured(capture->ring()), 3u);
 }
 
@@ -294,12 +304,12 @@ TEST(SystemCaptureTest, PlanarCallbackWritesTheCommonFrameCount) {
     const std::vector<float> right = {-1, -2, -3};
     const CaptureBuffer planar[] = {{left.data(), left.size() * sizeof(float)},
                                     {right.data(), right.size() * sizeof(float)}};
-    (*script.callback)(planar);
+    deliver(script, planar);
     EXPECT_EQ(drain(capture->ring()), (std::vector<float>{1, -1, 2, -2, 3, -3}));
 
     const CaptureBuffer missing[] = {planar[0], {nullptr, 12}};
-    (*script.callback)(missing);
-    (*script.callback)({planar, 1});
+    deliver(script, missing);
+    deliver(script, {planar, 1});
     EXPECT_EQ(audio_ring_captured(capture->ring()), 3u);
 }
 
@@ -308,7 +318,7 @@ TEST(SystemCaptureTest, UnreachableSoundServerFailsTheTapWithItsErrorCode) {
     const char* previous = std::getenv("PULSE_SERVER");
     const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
     setenv("PULSE_SERVER", "unix:/nonexistent/kelmora-test/pulse.sock", 1);
-    const auto failure = failureOf([] { SystemCapture capture(false, 150, false); });
+    const auto failure = failureOf([] { SystemCapture capture(beatQueue(), false, 150, false); });
     if (saved) {
         setenv("PULSE_SERVER", saved->c_str(), 1);
     } else {

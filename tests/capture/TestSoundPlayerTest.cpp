@@ -49,7 +49,7 @@ float capturedPeak(TestSoundPlayer& player, SystemCapture& capture) {
 }
 
 TEST_P(TestSoundPlayerTest, CaptureHearsTheSoundAtItsVolume) {
-    SystemCapture capture(false, 150, true);
+    SystemCapture capture(beatQueue, false, 150, true);
     capture.start();
     // A PulseAudio monitor starts delivering a second or two late; both sounds must arrive whole.
     ASSERT_TRUE(test::eventually([&] { return audio_ring_captured(capture.ring()) > 0; }, 10s));
@@ -64,7 +64,7 @@ TEST_P(TestSoundPlayerTest, CaptureHearsTheSoundAtItsVolume) {
 }
 
 TEST_P(TestSoundPlayerTest, StopEndsTheSoundAtOnce) {
-    SystemCapture capture(false, 150, true);
+    SystemCapture capture(beatQueue, false, 150, true);
     capture.start();
     auto player = TestSoundPlayer::open(TestSoundPlayer::defaultPath);
     ASSERT_NE(player, nullptr);
@@ -80,8 +80,7 @@ TEST_P(TestSoundPlayerTest, UnreadableFileGivesNoPlayer) {
     EXPECT_EQ(TestSoundPlayer::open(dir.path() + "/missing.oga"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, TestSoundPlayerTest,
-                         test::allSoundServers(), test::soundServerName);
+INSTANTIATE_TEST_SUITE_P(Servers, TestSoundPlayerTest, test::allSoundServers(), test::soundServerName);
 
 }  // namespace
 }  // namespace kelmora

@@ -1,7 +1,7 @@
 #include "encoding/Encoder.hpp"
-#include "tests/support/TestLoop.hpp"
 #include "server/StreamServer.hpp"
 #include "tests/encoding/TestSupport.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -133,18 +133,21 @@ TEST(EncoderServerTest, WavBlocksReachALoopbackListenerAfterTheHeaders) {
     }
 }
 
-// Delivers noise in 10 ms pieces on its own thread and raises the signal after each, as the
-// sound server's callback does; paced by the clock.
+// Delivers noise in 10 ms pieces, paced by the clock, and fires the beat on the queue after
+// each. The pieces are written on a thread of their own, as a sound server keeps capturing
+// while the queue stands still; the beats wait for the queue.
 class PacedCapture {
 public:
-    explicit PacedCapture(audio_ring* ring) : ring_(ring), thread_([this] { run(); }) {}
+    PacedCapture(audio_ring* ring, SerialQueue& queue)
+        : ring_(ring), queue_(queue), beat_(queue), thread_([this] { run(); }) {}
     ~PacedCapture() {
         running_ = false;
         thread_.join();
+        queue_.sync([] {});  // the beats still queued
     }
     PacedCapture(const PacedCapture&) = delete;
     PacedCapture& operator=(const PacedCapture&) = delete;
-    const EventSignal& framesArrived() const { return framesArrived_; }
+    Beat& beat() { return beat_; }
 
 private:
     void run() {
@@ -156,14 +159,15 @@ private:
             for (float& sample : piece)
                 sample = noise(random);
             audio_ring_write(ring_, piece.data(), nullptr, 480);
-            framesArrived_.raise();
+            queue_.async([this] { beat_.fire(); });
             next += 10ms;
             std::this_thread::sleep_until(next);
         }
     }
 
     audio_ring* ring_;
-    EventSignal framesArrived_ = EventSignal::create();
+    SerialQueue& queue_;
+    Beat beat_;
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
@@ -218,9 +222,9 @@ TEST_P(EncoderStallTest, AFastListenerKeepsItsStreamAcrossAStallOfTheQueue) {
         server->openStream(stall.format, 48000, {"127.0.0.1"}, {.buffer = std::chrono::milliseconds(stall.bufferMS)});
     const std::string path = url.substr(url.find('/', std::string("http://").size()));
     test::Ring ring = test::makeRing(std::max<std::size_t>(4096, 2 * 48 * std::size_t(stall.bufferMS)));
-    PacedCapture capture(ring.get());
+    PacedCapture capture(ring.get(), queue);
     auto encoder = Encoder::create(queue, std::make_shared<ServerSink>(server), std::nullopt,
-                                   {ring.get(), &capture.framesArrived()}, 48000, stall.bufferMS, stall.format);
+                                   {ring.get(), &capture.beat()}, 48000, stall.bufferMS, stall.format);
     FastListener listener(host, path);
     ASSERT_TRUE(listener.connected());
     ASSERT_TRUE(test::eventually([&] { return server->snapshot().listeners == 1; }));

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -344,6 +346,41 @@ TEST(HttpClient, DestroyingTheClientFailsOpenExchanges) {
     EXPECT_FALSE(outcome.response);
     EXPECT_EQ(outcome.failure.value_or(SystemError{}).reason, SystemReason::cancelled);
     EXPECT_LT(outcome.took, 3s);
+}
+
+// Voluntary context switches of this process's thread of that name (the times it went to sleep).
+long wakeUpsOf(const std::string& thread) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != thread) continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+        }
+    }
+    return -1;
+}
+
+// An idle application wakes for nothing: once its last exchange has ended, the worker sleeps
+// until the next one. (It settles first: ending the exchange takes it through its loop once
+// more.)
+TEST(HttpClient, TheWorkerSleepsWhileNoExchangeIsOpen) {
+    TestLoop loop(TestLoop::ClockKind::Real);
+    TinyServer server(kOkReply);
+    HttpClient client;
+    HttpRequest get;
+    get.url = server.url("/x");
+    ASSERT_TRUE(runExchange(loop, client, get).response);
+    long settled = wakeUpsOf("Kelmora.http");
+    ASSERT_GE(settled, 0);
+    for (long seen = -1; seen != settled;) {
+        seen = settled;
+        std::this_thread::sleep_for(200ms);
+        settled = wakeUpsOf("Kelmora.http");
+    }
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(wakeUpsOf("Kelmora.http"), settled);
 }
 
 TEST(SystemReason, UnwordedCodesKeepTheLibrarysText) {

@@ -94,14 +94,15 @@ public:
     explicit BridgeHarness(HarnessOptions options = {}) : clock(options.clock), loop(options.clock) {
         speaker.setTopology(topologyOf({&speaker}));
         Bridge::Environment environment;
-        environment.makeCapture = [this, options](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+        environment.makeCapture = [this, options](SerialQueue& queue, bool muteLocal, int bufferMS,
+                                                  bool captureCurrentProcess) {
             captures.push_back({muteLocal, bufferMS, captureCurrentProcess});
             ToneCaptureBackend::Settings settings;
             settings.sampleRate = options.sampleRate;
             settings.level = options.level;
             settings.startStatus = options.startStatus;
-            return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings), muteLocal, bufferMS,
-                                                   captureCurrentProcess);
+            return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings, queue), queue,
+                                                   muteLocal, bufferMS, captureCurrentProcess);
         };
         environment.locateFFmpeg = [ffmpeg = options.ffmpeg]() -> std::string {
             if (!ffmpeg) throw SonosError(noFFmpeg);

@@ -38,11 +38,11 @@ namespace {
 
 Bridge::Environment toneEnvironment(double rate = 48000) {
     auto environment = Bridge::systemEnvironment();
-    environment.makeCapture = [rate](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+    environment.makeCapture = [rate](SerialQueue& queue, bool muteLocal, int bufferMS, bool captureCurrentProcess) {
         ToneCaptureBackend::Settings settings;
         settings.sampleRate = rate;
-        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings), muteLocal, bufferMS,
-                                               captureCurrentProcess);
+        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings, queue), queue, muteLocal,
+                                               bufferMS, captureCurrentProcess);
     };
     environment.openTestSound = [] { return std::unique_ptr<TestSoundPlayer>(); };
     return environment;
@@ -389,11 +389,11 @@ TEST(BridgeMonitor, AListenerWithoutAudioIsNeverReportedConnected) {
     TestLoop loop(TestLoop::ClockKind::Real);
     ListeningSpeaker listening;
     auto environment = toneEnvironment();
-    environment.makeCapture = [](bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+    environment.makeCapture = [](SerialQueue& queue, bool muteLocal, int bufferMS, bool captureCurrentProcess) {
         ToneCaptureBackend::Settings silent;
         silent.level = 0;
-        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(silent), muteLocal, bufferMS,
-                                               captureCurrentProcess);
+        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(silent, queue), queue, muteLocal,
+                                               bufferMS, captureCurrentProcess);
     };
     auto bridge = Bridge::create(loop, environment);
     std::vector<Phase> statuses;

@@ -1,9 +1,8 @@
 #include "tests/session/ToneCaptureBackend.hpp"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace kelmora {
 
@@ -19,33 +18,35 @@ int ToneCaptureBackend::readFormat(Format& format) {
 
 int ToneCaptureBackend::startDevice() {
     if (settings_.startStatus != 0) return settings_.startStatus;
-    running_ = true;
-    thread_ = std::thread([this] { deliver(); });
+    queue_.sync([this] {
+        started_ = std::chrono::steady_clock::now();
+        delivered_ = 0;
+    });
+    timer_.emplace(queue_, std::chrono::milliseconds(10), [this] { deliver(); });
     return 0;
 }
 
 void ToneCaptureBackend::stopDevice() noexcept {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
+    if (timer_) timer_->cancel();
 }
 
 void ToneCaptureBackend::deliver() {
-    const auto framesPerPiece = static_cast<std::size_t>(settings_.sampleRate / 100);
-    std::vector<float> piece(2 * framesPerPiece);
-    std::uint64_t frame = 0;
-    auto next = std::chrono::steady_clock::now();
-    while (running_) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started_;
+    const auto due = static_cast<std::uint64_t>(elapsed.count() * settings_.sampleRate);
+    const std::uint64_t piece = static_cast<std::uint64_t>(settings_.sampleRate / 100);
+    while (delivered_ < due) {
+        const std::uint64_t frames = std::min(piece, due - delivered_);
         if (settings_.level > 0) {
-            for (std::size_t i = 0; i < framesPerPiece; ++i, ++frame) {
-                const double phase =
-                    2 * std::numbers::pi * settings_.frequency * static_cast<double>(frame) / settings_.sampleRate;
-                piece[2 * i] = piece[2 * i + 1] = settings_.level * static_cast<float>(std::sin(phase));
+            piece_.resize(2 * frames);
+            for (std::uint64_t i = 0; i < frames; ++i) {
+                const double phase = 2 * std::numbers::pi * settings_.frequency * static_cast<double>(delivered_ + i) /
+                                     settings_.sampleRate;
+                piece_[2 * i] = piece_[2 * i + 1] = settings_.level * static_cast<float>(std::sin(phase));
             }
-            const CaptureBuffer buffer{piece.data(), piece.size() * sizeof(float)};
+            const CaptureBuffer buffer{piece_.data(), piece_.size() * sizeof(float)};
             callback_(std::span<const CaptureBuffer>(&buffer, 1));
         }
-        next += std::chrono::milliseconds(10);
-        std::this_thread::sleep_until(next);
+        delivered_ += frames;
     }
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "capture/CaptureBackend.hpp"
+#include "dispatch/RepeatingTimer.hpp"
+#include "dispatch/SerialQueue.hpp"
 
-#include <atomic>
-#include <thread>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace kelmora {
 
-// A capture without a sound server: a thread of its own delivers a stereo sine (or silence)
-// in 10 ms pieces, paced by the clock like a real device.
+// A capture without a sound server: a timer on the stream's queue delivers a stereo sine (or
+// silence) every 10 ms, as many frames as the clock says are due, like a real device.
 class ToneCaptureBackend final : public CaptureBackend {
 public:
     struct Settings {
@@ -18,7 +22,7 @@ public:
         int startStatus = 0;  // not 0: the device refuses to start with this status
     };
 
-    explicit ToneCaptureBackend(Settings settings) : settings_(settings) {}
+    ToneCaptureBackend(Settings settings, SerialQueue& queue) : settings_(settings), queue_(queue) {}
     ~ToneCaptureBackend() override { stopDevice(); }
 
     int createTap(const Tap&) override { return 0; }
@@ -39,9 +43,13 @@ private:
     void deliver();
 
     Settings settings_;
+    SerialQueue& queue_;
     CaptureCallback callback_;
-    std::atomic<bool> running_{false};
-    std::thread thread_;
+    std::optional<RepeatingTimer> timer_;
+    // On the queue only.
+    std::chrono::steady_clock::time_point started_;
+    std::uint64_t delivered_ = 0;
+    std::vector<float> piece_;
 };
 
 }  // namespace kelmora
