@@ -37,11 +37,10 @@ DelayRule::Verdict DelayRule::observe(Clock::time_point now, std::chrono::micros
 
     // The median: what the backlog stayed above for half the window, whatever short bursts
     // (a catch-up) or dips (a listener's window update) it had.
-    std::array<std::chrono::microseconds, sampleCapacity> backlogs;
     for (std::size_t i = 0; i < count_; ++i)
-        backlogs[i] = samples_[(first_ + i) % sampleCapacity].backlog;
-    const auto middle = backlogs.begin() + static_cast<std::ptrdiff_t>(count_ / 2);
-    std::nth_element(backlogs.begin(), middle, backlogs.begin() + static_cast<std::ptrdiff_t>(count_));
+        sorted_[i] = samples_[(first_ + i) % sampleCapacity].backlog;
+    const auto middle = sorted_.begin() + static_cast<std::ptrdiff_t>(count_ / 2);
+    std::nth_element(sorted_.begin(), middle, sorted_.begin() + static_cast<std::ptrdiff_t>(count_));
     if (*middle <= limits_.buffer + limits_.margin) return {};
     // The next correction judges a window of its own, after this one has taken effect.
     readingSince_ = now;

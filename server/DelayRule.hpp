@@ -27,10 +27,11 @@ struct DelayLimits {
 };
 
 // Decides, from looks at one listener's backlog, when audio is skipped for it and when it is
-// cut. A backlog that stays above the chosen buffer for a whole window while the listener
-// reads is pure delay (its own buffer is full: clock drift, or a hiccup longer than that
-// buffer): the lowest backlog of the window minus the buffer is skipped in one step, so a
-// listener hears one cut per correction, and corrections of drift stay as small as the margin.
+// cut. A backlog whose median over a whole window of reading stays above the chosen buffer by
+// more than the margin is pure delay (the listener's own buffer is full: clock drift, or a
+// hiccup longer than that buffer): the median minus the buffer is skipped in one step, so a
+// listener hears one cut per correction, and corrections of drift stay about as small as the
+// margin.
 // A listener that stops reading keeps its audio (up to DelayLimits::hiccup) and is cut once it
 // took nothing for DelayLimits::gone.
 //
@@ -67,6 +68,7 @@ private:
     std::array<Sample, sampleCapacity> samples_{};
     std::size_t first_ = 0;  // oldest sample
     std::size_t count_ = 0;
+    std::array<std::chrono::microseconds, sampleCapacity> sorted_{};  // room to find the median
 };
 
 }  // namespace kelmora
