@@ -41,11 +41,11 @@ DelayRule::Verdict DelayRule::observe(Clock::time_point now, std::chrono::micros
         sorted_[i] = samples_[(first_ + i) % sampleCapacity].backlog;
     const auto middle = sorted_.begin() + static_cast<std::ptrdiff_t>(count_ / 2);
     std::nth_element(sorted_.begin(), middle, sorted_.begin() + static_cast<std::ptrdiff_t>(count_));
-    if (*middle <= limits_.buffer + limits_.margin) return {};
+    if (*middle <= limits_.buffer) return {};
     // The next correction judges a window of its own, after this one has taken effect.
     readingSince_ = now;
     forgetWindow();
-    return {.skip = *middle - limits_.buffer};
+    return {.skip = *middle - limits_.buffer + limits_.margin};
 }
 
 }  // namespace kelmora

@@ -12,9 +12,9 @@ namespace kelmora {
 struct DelayLimits {
     // The chosen buffer ("PC-Puffer"): a backlog the listener keeps reading above this is delay.
     std::chrono::milliseconds buffer{100};
-    // How far the lowest backlog of a window must stay above `buffer` before audio is skipped.
+    // How far below `buffer` a correction lands, so that the next one is as far off as it can be.
     std::chrono::milliseconds margin{20};
-    // How long the backlog must stay above buffer + margin while the listener reads.
+    // How long the backlog must stay above `buffer` while the listener reads.
     std::chrono::milliseconds window{2000};
     // A listener that took nothing for this long is not reading (a hiccup): nothing is skipped
     // for delay while it lasts.
@@ -27,9 +27,9 @@ struct DelayLimits {
 };
 
 // Decides, from looks at one listener's backlog, when audio is skipped for it and when it is
-// cut. A backlog whose median over a whole window of reading stays above the chosen buffer by
-// more than the margin is pure delay (the listener's own buffer is full: clock drift, or a
-// hiccup longer than that buffer): the median minus the buffer is skipped in one step, so a
+// cut. A backlog whose median over a whole window of reading stays above the chosen buffer is
+// pure delay (the listener's own buffer is full: clock drift, or a hiccup longer than that
+// buffer): what the median exceeds the buffer by, and the margin, is skipped in one step, so a
 // listener hears one cut per correction, and corrections of drift stay about as small as the
 // margin.
 // A listener that stops reading keeps its audio (up to DelayLimits::hiccup) and is cut once it

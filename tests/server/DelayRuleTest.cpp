@@ -83,7 +83,7 @@ TEST(DelayRule, SkipsPureDelayAndKeepsWhatTheListenersBufferCovers) {
     const std::vector<Scenario> scenarios = {
         {"steady reader", 60, always, [](double) { return 30.0; }, 0, 0, 0, std::nullopt, 0, 30},
         // A clock 1000 ppm slow adds 1 ms per second: held at the buffer by skips about the
-        // size of the margin; everything beyond the first 70 ms is skipped.
+        // size of the margin; about everything beyond the first 70 ms is skipped.
         {"1000 ppm slow, 20 min", 1200, always, [](double t) { return 30 + t; }, 1100, 1160, 30, std::nullopt, 0, 150},
         {"1 % slow, 1 min", 60, always, [](double t) { return 30 + 10 * t; }, 490, 560, 50, std::nullopt, 0, 150},
         // Reads every 400 ms, its backlog a saw tooth from 30 to 100 ms.
@@ -93,8 +93,8 @@ TEST(DelayRule, SkipsPureDelayAndKeepsWhatTheListenersBufferCovers) {
         {"hiccup of 1.5 s", 30, [](double t) { return t < 10 || t >= 11.5; }, stall(10, 11.5, 30), 0, 0, 0,
          std::nullopt, 12, 30},
         // Its own buffer covers only 1 s: after 5 s without reading, 1 s of it is delay.
-        {"5 s stall, 1 s of own buffer", 30, [](double t) { return t < 10 || t >= 15; }, stall(10, 15, 1000), 880, 920,
-         920, std::nullopt, 19, 150},
+        {"5 s stall, 1 s of own buffer", 30, [](double t) { return t < 10 || t >= 15; }, stall(10, 15, 1000), 900, 940,
+         940, std::nullopt, 19, 150},
         {"stops for good", 30, [](double t) { return t < 10; }, stall(10, 1e9, 0), 0, 0, 0, 20.0, 0, 2000},
     };
     for (const Scenario& scenario : scenarios) {
