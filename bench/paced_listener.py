@@ -3,7 +3,8 @@
 read at their own pace: a model of a speaker from the outside.
 
     paced_listener.py run --binary B --format wav|flac --case CASE [--out FILE] [--port 18400]
-                          [--seconds S] [--ppm P] [--label NAME]
+                          [--seconds S] [--ppm P] [--label NAME] [--player off]
+    paced_listener.py play        plays the time code until ended (for runs with --player off)
     paced_listener.py summarize FILE
 
 The sound server is taken from PULSE_SERVER (a private one: scripts/sound-servers start); its
@@ -12,9 +13,10 @@ decodes FLAC.
 
 Method
   1. A time code is played into the default sink with pacat: 16-bit stereo at 48 kHz whose
-     frame n carries n itself (left: n mod 2^14, right: n div 2^14, both offset to stay within
-     ±8192, which the sound server's float path and the stream's 16- and 24-bit samples keep
-     exactly). Frame n was played at t0 + n / 48000.
+     frame n carries n, scrambled so that FLAC compresses it no better than music (left: 14
+     bits, right: 14 bits, both offset to stay within ±8192, which the sound server's float
+     path and the stream's 16- and 24-bit samples keep exactly). Frame n was played at
+     t0 + n / 48000.
   2. bench_pipeline streams the sink's monitor; the listener model GETs its URL: one socket
      with a 64 KiB receive buffer, a buffer of its own of 2 s that it fills before it plays,
      then playing at its own clock (`ppm` slow), reading whenever its buffer has room and the
@@ -44,6 +46,7 @@ import fcntl
 import json
 import mmap
 import os
+import signal
 import socket
 import struct
 import subprocess
@@ -71,6 +74,10 @@ CASES = {
 
 # ---------------------------------------------------------------- the time code
 # Written by a process of its own into pacat, which takes it as fast as the sink plays it.
+# Frame n carries n scrambled (times an odd number, modulo 2^28): noise as far as FLAC can tell,
+# so that its frames are about as large as music's, and still n exactly.
+SCRAMBLE = 0x9E3779B1 % (1 << 28)
+UNSCRAMBLE = pow(SCRAMBLE, -1, 1 << 28)
 GENERATOR = r"""
 import struct, sys
 out = sys.stdout.buffer
@@ -78,10 +85,11 @@ n = 0
 while True:
     chunk = bytearray()
     for i in range(n, n + 480):
-        chunk += struct.pack("<hh", (i & 0x3FFF) - 8192, ((i >> 14) & 0x3FFF) - 8192)
+        code = (i * %d) & 0xFFFFFFF
+        chunk += struct.pack("<hh", (code & 0x3FFF) - 8192, (code >> 14) - 8192)
     out.write(chunk)
     n += 480
-"""
+""" % SCRAMBLE
 
 
 class Player:
@@ -300,7 +308,7 @@ class Timecode:
 
     def at(self, index):
         left, right = struct.unpack_from("<hh", self.map, self.offset + 4 * index)
-        return (left + 8192) | ((right + 8192) << 14)
+        return (((left + 8192) | ((right + 8192) << 14)) * UNSCRAMBLE) & 0xFFFFFFF
 
     def jumps(self):
         """(index, frames skipped) wherever the code does not go on by one."""
@@ -361,7 +369,7 @@ def run(args):
     seconds = args.seconds or case["seconds"]
     if args.ppm is not None:
         case["ppm"] = args.ppm
-    player = Player()
+    player = Player() if args.player == "on" else None
     time.sleep(1.0)
     pipeline = subprocess.Popen([args.binary, "--format", args.format, "--port", str(args.port), "--stalls", "on"],
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -377,7 +385,8 @@ def run(args):
     speaker.join()
     pipeline.terminate()
     pipeline.wait()
-    player.stop()
+    if player:
+        player.stop()
     with tempfile.TemporaryDirectory() as workdir:
         code = Timecode(bytes(speaker.received), args.format, workdir)
         result = dict(format=args.format, case=args.case, seconds=seconds, ppm=case["ppm"], label=args.label)
@@ -402,7 +411,7 @@ def summarize(path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["run", "summarize"])
+    parser.add_argument("mode", choices=["run", "play", "summarize"])
     parser.add_argument("file", nargs="?")
     parser.add_argument("--binary")
     parser.add_argument("--format", choices=["wav", "flac"])
@@ -412,9 +421,18 @@ def main():
     parser.add_argument("--port", type=int, default=18400)
     parser.add_argument("--label", default="kelmora")
     parser.add_argument("--out")
+    parser.add_argument("--player", choices=["on", "off"], default="on",
+                        help="off: another process plays the time code (paced_listener.py play)")
     args = parser.parse_args()
     if args.mode == "summarize":
         summarize(args.file)
+    elif args.mode == "play":
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+        player = Player()
+        try:
+            player.pacat.wait()
+        finally:
+            player.stop()
     else:
         if not (args.binary and args.format and args.case):
             parser.error("run needs --binary, --format and --case")

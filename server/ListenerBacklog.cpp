@@ -56,6 +56,7 @@ void ListenerBacklog::written(std::size_t count) {
     handedOver_ += count;
     if (current_.bytes && offset_ >= current_.bytes->size()) {
         remember(current_.bytes->size(), current_.duration);
+        handedOverAudio_ += current_.duration;
         current_ = {};
         offset_ = 0;
     }

@@ -58,6 +58,8 @@ public:
 
     bool empty() const { return count_ == 0 && !current_.bytes; }
     std::uint64_t handedOver() const { return handedOver_; }
+    // The audio of the units handed over whole so far.
+    Micros handedOverAudio() const { return handedOverAudio_; }
     Micros skipped() const { return skipped_; }
     std::uint64_t skippedUnits() const { return skippedUnits_; }
 
@@ -91,6 +93,7 @@ private:
     std::size_t nextRecord_ = 0;
     std::size_t recordCount_ = 0;
     std::uint64_t handedOver_ = 0;
+    Micros handedOverAudio_{0};
 };
 
 }  // namespace kelmora

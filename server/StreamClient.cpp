@@ -139,6 +139,8 @@ void StreamClient::send(const TcpConnection::SharedBytes& block, Micros duration
 void StreamClient::flush() {
     if (awaitingWritable_ || (phase_ != Phase::streaming && phase_ != Phase::ending)) return;
     for (;;) {
+        // The next look that finds it reading goes on.
+        if (backlog_.handedOverAudio() - lastRead_.audio >= limits_.hiccup) return;
         renumberNext();
         const std::span<const std::uint8_t> bytes = backlog_.unwritten();
         if (bytes.empty()) break;
@@ -192,21 +194,27 @@ void StreamClient::look(Clock::time_point now) {
     const std::uint64_t handedOver = backlog_.handedOver();
     const std::uint64_t acknowledged = std::min(handedOver, delivery->acknowledged);
     const std::uint64_t inKernel = handedOver - acknowledged;
-    // Its socket buffer holds at least what it no longer advertises of its widest window.
+    // Its socket buffer holds at least what it no longer advertises of its widest window. A
+    // window wider than ever before is the receiver growing its buffer, not the listener
+    // reading: the edge it is judged by moves with it.
     std::uint64_t withListener = 0;
     if (delivery->peerWindow) {
-        widestWindow_ = std::max(widestWindow_, *delivery->peerWindow);
+        if (*delivery->peerWindow > widestWindow_) {
+            if (widestWindow_ > 0) lastRead_.edge += *delivery->peerWindow - widestWindow_;
+            widestWindow_ = *delivery->peerWindow;
+        }
         withListener = widestWindow_ - *delivery->peerWindow;
     }
     // It has read when nothing waits for it anywhere, or when the right edge of its window
     // moved on by at least half of what it was handed since it last read (a receiver that does
-    // not read still widens its window a little as it fills). While it does not read,
-    // everything it acknowledged since sits in its buffer.
+    // not read still reopens its window a little as it packs what it holds). While it does not
+    // read, everything it acknowledged since sits in its buffer.
     const std::uint64_t edge = acknowledged + delivery->peerWindow.value_or(0);
     const bool read = (backlog_.empty() && inKernel == 0 && withListener == 0) ||
                       (edge > lastRead_.edge && edge - lastRead_.edge >= (handedOver - lastRead_.handedOver) / 2);
     if (read) {
-        lastRead_ = {edge, handedOver, acknowledged, withListener};
+        lastRead_ = {edge, handedOver, acknowledged, withListener, backlog_.handedOverAudio()};
+        flush();
     } else {
         withListener = std::max(withListener, lastRead_.withListener + acknowledged - lastRead_.acknowledged);
     }

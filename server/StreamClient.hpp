@@ -30,7 +30,10 @@ namespace kelmora {
 //
 // Delivery. A streaming client queues the units it is handed (ListenerBacklog) and gives the
 // kernel what it takes at once; the kernel's send buffer is bounded (sendBuffer), so what a
-// listener has not read waits where the client can see it. On every run of the encoder, at
+// listener has not read waits where the client can see it. Nor does it hand over more than
+// DelayLimits::hiccup of audio beyond what the listener had when it last read: with audio that
+// compresses well (FLAC of silence), a few kilobytes in the kernels hold seconds that could not
+// be skipped once sent. On every run of the encoder, at
 // most every lookEvery, the client looks at its backlog: queued here, still in the kernel
 // (handed over but not acknowledged) and in the listener's own socket buffer (the part of its
 // widest window it no longer advertises, and while it does not read everything it
@@ -136,6 +139,7 @@ private:
         std::uint64_t handedOver = 0;
         std::uint64_t acknowledged = 0;
         std::uint64_t withListener = 0;
+        Micros audio{0};  // handed over by then
     };
     Reading lastRead_;
     std::uint32_t widestWindow_ = 0;
