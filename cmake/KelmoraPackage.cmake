@@ -22,5 +22,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # those formats are missing, so they are recommended.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6svg6 (>= 6.4), libqt6dbus6 (>= 6.4), qt6-qpa-plugins, libcurl4, libexpat1, libpulse0, libsndfile1, sound-theme-freedesktop")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libflac12, ffmpeg")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libflac12, ffmpeg, qt6-translations-l10n")
 include(CPack)

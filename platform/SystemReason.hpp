@@ -51,7 +51,7 @@ enum class SystemReason {
     // Our own refusals of a request before it is sent.
     invalidRequestHeader,
     unsupportedMethod,
-    other,
+    other,  // stays last
 };
 
 // A foreign failure: its reason, and the library's own text (the text shown for `other`; for

@@ -162,6 +162,12 @@ Task<std::string> SonosClient::transportState(std::string coordinator, std::opti
     co_return field(reply, "CurrentTransportState").value_or(std::string());
 }
 
+Task<TransportInfo> SonosClient::transportInfo(std::string coordinator, std::optional<Seconds> timeout) {
+    const auto reply = co_await action(coordinator, "AVTransport", "GetTransportInfo", instanceOnly(), timeout);
+    co_return TransportInfo{field(reply, "CurrentTransportState").value_or(std::string()),
+                            field(reply, "CurrentTransportStatus").value_or(std::string())};
+}
+
 Task<std::string> SonosClient::currentURI(std::string coordinator) {
     const auto reply = co_await action(coordinator, "AVTransport", "GetMediaInfo", instanceOnly(), stopStepTimeout);
     auto uri = field(reply, "CurrentURI");

@@ -7,6 +7,7 @@
 #include "protocol/SonosRoom.hpp"
 #include "protocol/SonosTopology.hpp"
 #include "protocol/StreamUri.hpp"
+#include "protocol/TransportInfo.hpp"
 #include "protocol/XMLFields.hpp"
 #include "runtime/Task.hpp"
 
@@ -53,6 +54,8 @@ public:
     Task<void> play(std::string coordinator);
     // The transport state as the speaker names it ("PLAYING"); empty when it names none.
     Task<std::string> transportState(std::string coordinator, std::optional<Seconds> timeout);
+    // GetTransportInfo with its transport status.
+    Task<TransportInfo> transportInfo(std::string coordinator, std::optional<Seconds> timeout);
     Task<std::string> currentURI(std::string coordinator);
     Task<bool> isCurrentStream(std::string coordinator, std::string uri);
     // The URI, as the speaker reports it, of a stream this application left on the group, if any.

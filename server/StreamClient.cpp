@@ -36,8 +36,10 @@ void StreamClient::start() {
     assert(queue_.isCurrent());
     std::weak_ptr<StreamClient> weak = weak_from_this();
     connection_->setStateHandler([weak](TcpConnection::State state, std::error_code) {
-        if (state != TcpConnection::State::failed && state != TcpConnection::State::cancelled) return;
-        if (auto self = weak.lock()) self->close();
+        auto self = weak.lock();
+        if (!self) return;
+        if (state == TcpConnection::State::failed) self->lost();
+        if (state == TcpConnection::State::cancelled) self->close();
     });
     connection_->start();
     readHead();
@@ -96,9 +98,37 @@ void StreamClient::answer(const StreamSession& session, RequestReader::Verdict v
 void StreamClient::sendAnswer(const std::string& response) {
     phase_ = Phase::closing;
     connection_->send(std::make_shared<const TcpConnection::Bytes>(response.begin(), response.end()),
-                      [weak = weak_from_this()](std::error_code) {
-                          if (auto self = weak.lock()) self->close();
+                      [weak = weak_from_this()](std::error_code error) {
+                          auto self = weak.lock();
+                          if (!self) return;
+                          if (error) {
+                              self->lost();
+                          } else {
+                              self->close();
+                          }
                       });
+}
+
+void StreamClient::watchInput() {
+    connection_->receive(1, receiveMaximum,
+                         [weak = weak_from_this()](TcpConnection::Bytes, bool endOfInput, std::error_code error) {
+                             auto self = weak.lock();
+                             if (!self || self->phase_ != Phase::streaming) return;
+                             if (error) {
+                                 self->lost();
+                             } else if (endOfInput) {
+                                 self->inputEnded_ = true;  // the failure of the next send follows
+                             } else {
+                                 self->watchInput();
+                             }
+                         });
+}
+
+void StreamClient::lost() {
+    if (phase_ == Phase::streaming) {
+        if (auto server = server_.lock()) server->fetchEnded(inputEnded_);
+    }
+    close();
 }
 
 // The response and the stream header go out as the first unit, never skipped; the audio
@@ -124,6 +154,7 @@ void StreamClient::startStreaming(const std::string& response, const std::vector
     headerLeft_ = start->size();
     backlog_.begin(std::move(start));
     flush();
+    watchInput();
 }
 
 void StreamClient::send(const TcpConnection::SharedBytes& block, Micros duration) {
@@ -147,7 +178,7 @@ void StreamClient::flush() {
         std::error_code error;
         const std::size_t count = connection_->writeSome(bytes, error);
         if (error) {
-            close();
+            lost();
             return;
         }
         if (count == 0) {

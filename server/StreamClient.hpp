@@ -25,6 +25,11 @@ namespace kelmora {
 //      └──head too large, receive error, end of    (answer,      a second later
 //         input, no head within 5 s: closed          then closed)
 //
+// While streaming it reads on, only to learn how the listener ends its fetch: a listener that
+// closes it sends end of input first (its kernel resets the connection instead when it leaves
+// audio unread); a connection that fails without that failed under the listener. What a
+// listener sends after its request is dropped.
+//
 // It holds its connection and its request head; what it streams comes from its server, the
 // stream header included. Whenever it closes, it tells its server, which then forgets it.
 //
@@ -64,6 +69,9 @@ public:
         virtual void audioTaken(std::size_t bytes) = 0;
         // The client was cut for having taken nothing for DelayLimits::gone.
         virtual void goneListenerCut() = 0;
+        // A streaming client's fetch ended from the listener's side: `closedByListener` when the
+        // listener had ended its input first, else the connection failed under it.
+        virtual void fetchEnded(bool closedByListener) = 0;
         // The client closed; the server forgets it.
         virtual void clientClosed(Id id) = 0;
     };
@@ -83,6 +91,8 @@ public:
     // Starts the connection and reads the request head.
     void start();
     bool streaming() const { return phase_ == Phase::streaming; }
+    // Audio the kernel took for this client that it has not acknowledged yet.
+    std::size_t unacknowledgedBytes() { return connection_->unacknowledgedBytes(); }
 
     // A run of the encoder begins at `now`: looks at the backlog (see above), skipping or
     // cutting. The rule's time starts with the first look.
@@ -115,6 +125,9 @@ private:
     void renumberNext();
     void look(Clock::time_point now);
     void cut();
+    void watchInput();
+    // The connection failed or the listener closed it: a streaming client tells its server how.
+    void lost();
 
     SerialQueue& queue_;
     const Id id_;
@@ -144,6 +157,7 @@ private:
     Reading lastRead_;
     std::uint32_t widestWindow_ = 0;
     Micros held_{0};  // in the kernel and the listener's socket buffer, at the last look
+    bool inputEnded_ = false;  // the listener ended its side while streaming
 };
 
 }  // namespace kelmora

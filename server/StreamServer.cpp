@@ -286,6 +286,10 @@ void StreamServer::goneListenerCut() {
     stats_.slowDisconnects += 1;
 }
 
+void StreamServer::fetchEnded(bool closedByListener) {
+    (closedByListener ? stats_.fetchesClosed : stats_.fetchesFailed) += 1;
+}
+
 // Called while a delivery may still walk the client map: the client is forgotten right after.
 void StreamServer::clientClosed(ClientId id) {
     queue_.async([weak = weak_from_this(), id] {
@@ -352,6 +356,7 @@ StreamServer::Stats StreamServer::snapshot() const {
             if (!client->streaming()) continue;
             copy.streams.push_back({client->peer(), duration_cast<milliseconds>(client->backlog()),
                                     duration_cast<milliseconds>(client->skipped())});
+            copy.unacknowledgedBytes += client->unacknowledgedBytes();
         }
         copy.listeners = static_cast<std::int64_t>(copy.streams.size());
         return copy;

@@ -75,6 +75,13 @@ public:
             friend bool operator==(const Listener&, const Listener&) = default;
         };
         std::vector<Listener> streams;
+        // Fetches that ended from the listener's side: it closed its side first, or the
+        // connection failed under it (reset, gone) without that.
+        std::int64_t fetchesClosed = 0;
+        std::int64_t fetchesFailed = 0;
+        // Of sentBytes, what the streaming clients have not acknowledged yet, at the moment of
+        // snapshot(): audio still on its way.
+        std::uint64_t unacknowledgedBytes = 0;
         std::optional<Request> lastRequest;
     };
 
@@ -164,6 +171,7 @@ private:
     const std::vector<std::uint8_t>* streamHeader() override;
     void audioTaken(std::size_t bytes) override;
     void goneListenerCut() override;
+    void fetchEnded(bool closedByListener) override;
     void clientClosed(ClientId id) override;
 
     SerialQueue& queue_;

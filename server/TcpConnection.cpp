@@ -2,6 +2,9 @@
 
 #include "server/AsioError.hpp"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <cassert>
 #include <cerrno>
 #include <utility>
@@ -37,6 +40,13 @@ TcpConnection::TcpConnection(SerialQueue& queue, asio::ip::tcp::socket socket)
 }
 
 TcpConnection::~TcpConnection() = default;
+
+std::size_t TcpConnection::unacknowledgedBytes() {
+    assert(queue_.isCurrent());
+    int queued = 0;
+    if (!socket_.is_open() || ::ioctl(socket_.native_handle(), SIOCOUTQ, &queued) != 0) return 0;
+    return queued > 0 ? static_cast<std::size_t>(queued) : 0;
+}
 
 void TcpConnection::setStateHandler(StateHandler handler) {
     stateHandler_ = std::move(handler);

@@ -77,6 +77,9 @@ public:
     // Bytes of queued sends the kernel has not taken yet; exact at every moment, not only once
     // the handlers ran.
     std::size_t unsentBytes() const { return unsent_; }
+    // Bytes the kernel has taken that the peer has not acknowledged yet (SIOCOUTQ): what is
+    // still on its way. 0 once the socket is closed or when the kernel cannot tell.
+    std::size_t unacknowledgedBytes();
 
     // Closes the sending direction (a half-close, the peer reads end of file) once everything
     // queued before has been sent; the peer's data can still be received.

@@ -167,8 +167,10 @@ private:
                           const MonitorState& state);
     Task<void> endStreamFromMonitor(BridgeStatus::Phase phase, std::optional<Failure> failure,
                                     bool releaseSpeaker = true);
-    Task<bool> recoverDroppedFetch(MonitorState& state);
+    Task<bool> lookAtSpeaker(MonitorState& state);
+    void recordAttempt(MonitorState& state, const std::exception_ptr& failure);
     Task<void> askToFetchAgain(std::string coordinator, std::string url, AudioFormat format);
+    Task<void> setStreamAnew(std::string coordinator, std::string url, AudioFormat format);
     Task<void> stopStream(bool releaseSpeaker);
     static Task<void> sendVolumeChanges(std::weak_ptr<Bridge> weak);
 

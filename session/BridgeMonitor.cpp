@@ -4,6 +4,8 @@
 #include "session/BridgeMonitorState.hpp"
 #include "session/RouteProbe.hpp"
 
+#include <algorithm>
+
 namespace kelmora {
 
 using namespace std::chrono_literals;
@@ -23,7 +25,7 @@ Task<void> Bridge::runMonitor(std::weak_ptr<Bridge> weak) {
         if (job->cancelled) co_return;
         auto bridge = weak.lock();
         if (!bridge || !bridge->playback_ || !bridge->playback_->capture->ring()) co_return;
-        if (!state) state.emplace(bridge->executor_.now());
+        if (!state) state.emplace(bridge->executor_.now(), bridge->playback_->uri);
         if (co_await bridge->monitorPass(*state)) co_return;
         bridge.reset();
         try {
@@ -62,27 +64,46 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
     if (counters.sentBytes != state.lastSent) state.lastProgress = now;
     state.lastRateSample = now;
     state.lastSent = counters.sentBytes;
-    state.recovery.sample(counters.listeners, now);
+    // What got through: the audio the kernel took that the listeners have acknowledged.
+    const auto delivered = server.sentBytes - std::min(server.unacknowledgedBytes, server.sentBytes);
+    state.recovery.sample({.listeners = server.listeners,
+                           .delivered = delivered,
+                           .fetchesClosed = server.fetchesClosed,
+                           .fetchesFailed = server.fetchesFailed,
+                           .fetchesCut = server.slowDisconnects},
+                          now);
 
     setDiagnostics({.route = routeReport(room, playback.source, playback.port),
                     .mode = playback.format,
                     .stream = counters,
-                    .notes = state.recovery.notes()});
+                    .notes = state.attemptNotes});
     if (encoder.issue) {
         co_await endStreamFromMonitor(BridgeStatus::Phase::encoderFailed, *encoder.issue);
         co_return true;
     }
 
+    const bool look = state.recovery.lookDue(now);
+    if (look) {
+        // A drop shows at once, before the speaker has said why.
+        if (!state.recovery.paused())
+            setStatus(BridgeStatus::Phase::recovering, std::nullopt, state.recovery.attempts());
+        if (co_await lookAtSpeaker(state)) co_return true;
+    }
     showStreamStatus(counters, elapsed, state);
-    if (co_await recoverDroppedFetch(state)) co_return true;
 
-    // A speaker being asked to fetch again gets its attempts before the watchdog.
-    if (!state.recovery.recovering(executor_.now()) && executor_.now() - state.lastProgress > 30s) {
+    if (state.recovery.pausedTooLong(executor_.now())) {
+        co_await endStreamFromMonitor(BridgeStatus::Phase::endedAfterPause, std::nullopt);
+        co_return true;
+    }
+    // A speaker being asked to fetch again gets its attempts before the watchdog; one paused at
+    // the speaker is waited for.
+    if (!state.recovery.paused() && !state.recovery.recovering(executor_.now()) &&
+        executor_.now() - state.lastProgress > 30s) {
         co_await endStreamFromMonitor(BridgeStatus::Phase::endedByWatchdog, std::nullopt);
         co_return true;
     }
 
-    if (transportDue) {
+    if (transportDue && !look) {
         // The answer goes into a named local first: g++ 12 copies a string awaited inside an
         // aggregate initializer as raw bytes.
         StreamCounters::Transport answer;
@@ -104,9 +125,11 @@ void Bridge::showStreamStatus(const StreamCounters& counters, std::chrono::durat
     if (counters.captured == 0 && elapsed > 4s) {
         setStatus(Phase::waitingForAudio);
         addNote({.kind = ReportNote::Kind::playSystemAudio});
-    } else if (counters.sentBytes != 0 && counters.listeners >= 1) {
+    } else if (state.recovery.delivering()) {
         setStatus(Phase::connected);
-    } else if (state.recovery.recovering(executor_.now())) {
+    } else if (state.recovery.paused()) {
+        setStatus(Phase::pausedAtSpeaker);
+    } else if (state.recovery.dropped()) {
         setStatus(Phase::recovering, std::nullopt, state.recovery.attempts());
     } else if (elapsed > 6s && counters.listeners == 0) {
         setStatus(Phase::noFetch);

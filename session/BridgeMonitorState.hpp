@@ -4,6 +4,8 @@
 #include "session/FetchRecovery.hpp"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kelmora {
 
@@ -11,7 +13,8 @@ namespace kelmora {
 // step of the wall clock neither ends a healthy stream nor holds off the watchdog.
 struct Bridge::MonitorState {
     using Time = MainExecutor::TimePoint;
-    explicit MonitorState(Time now) : startedAt(now), nextTransportCheck(now), lastProgress(now), lastRateSample(now) {}
+    MonitorState(Time now, std::string uri)
+        : startedAt(now), nextTransportCheck(now), lastProgress(now), lastRateSample(now), recovery(std::move(uri)) {}
     Time startedAt;
     Time nextTransportCheck;
     Time lastProgress;
@@ -19,6 +22,7 @@ struct Bridge::MonitorState {
     std::uint64_t lastSent = 0;
     StreamCounters::Transport transport;
     FetchRecovery recovery;
+    std::vector<ReportNote> attemptNotes;  // of the latest episode with attempts
 };
 
 }  // namespace kelmora

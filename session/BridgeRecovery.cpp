@@ -5,37 +5,78 @@
 
 namespace kelmora {
 
-// A speaker that dropped its fetch is asked to fetch again while it still plays our stream; one
-// that plays something else by now keeps it: our stream ends at once, and the speaker is told
-// nothing. True when the stream ended.
-Task<bool> Bridge::recoverDroppedFetch(MonitorState& state) {
-    if (!state.recovery.due(executor_.now())) co_return false;
+// Asks the coordinator why the fetch dropped, before anything is sent to it, and does what its
+// answer calls for: ask it again, give it the stream anew, wait for the user at the speaker, or,
+// when it plays something else by now, end our stream at once and tell it nothing. True when
+// the stream ended.
+Task<bool> Bridge::lookAtSpeaker(MonitorState& state) {
     // Copies: stop() may end the playback while this waits for the speaker.
     const std::string coordinator = playback_->room.address;
     const std::string uri = playback_->uri;
     const std::string url = playback_->url;
     const AudioFormat format = playback_->format;
-    ReportNote attempt{.kind = ReportNote::Kind::fetchRequested,
-                       .attempt = state.recovery.nextAttempt(),
-                       .attempts = FetchRecovery::maxAttempts};
 
-    std::exception_ptr failure;
-    bool ours = true;
+    std::optional<FetchRecovery::Answer> answer;
+    std::exception_ptr unanswered;
     try {
-        ours = co_await sonos_.isCurrentStream(coordinator, uri);
-        if (ours) co_await askToFetchAgain(coordinator, url, format);
+        FetchRecovery::Answer said;
+        said.transport = co_await sonos_.transportInfo(coordinator, std::chrono::seconds(3));
+        said.currentUri = co_await sonos_.currentURI(coordinator);
+        answer = std::move(said);
     } catch (...) {
-        failure = std::current_exception();
+        unanswered = std::current_exception();
     }
     if (!playback_ || playback_->uri != uri) co_return true;  // stopped meanwhile
-    if (!ours) {
-        co_await endStreamFromMonitor(BridgeStatus::Phase::otherSource, std::nullopt, false);
-        co_return true;
+    StreamCounters::Transport transport;
+    if (answer) {
+        transport.state = answer->transport.state;
+    } else {
+        transport.failure = Failure::of(unanswered);
     }
-    if (failure) attempt.failure = Failure::of(failure);
-    state.recovery.attempted(executor_.now(), attempt);
-    addNote(std::move(attempt));
+    state.transport = std::move(transport);
+    state.nextTransportCheck = executor_.now() + std::chrono::seconds(4);
+
+    std::exception_ptr failure = unanswered;
+    const auto step = state.recovery.looked(answer, executor_.now());
+    switch (step) {
+        case FetchRecovery::Step::wait:
+        case FetchRecovery::Step::paused:
+            co_return false;
+        case FetchRecovery::Step::otherSource:
+            co_await endStreamFromMonitor(BridgeStatus::Phase::otherSource, std::nullopt, false);
+            co_return true;
+        case FetchRecovery::Step::unreachable:
+            break;
+        case FetchRecovery::Step::playAgain:
+        case FetchRecovery::Step::setAnew: {
+            failure = nullptr;
+            try {
+                if (step == FetchRecovery::Step::setAnew) {
+                    co_await setStreamAnew(coordinator, url, format);
+                } else {
+                    co_await askToFetchAgain(coordinator, url, format);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!playback_ || playback_->uri != uri) co_return true;
+            break;
+        }
+    }
+    recordAttempt(state, failure);
     co_return false;
+}
+
+// An episode's first attempt starts its notes anew.
+void Bridge::recordAttempt(MonitorState& state, const std::exception_ptr& failure) {
+    state.recovery.attempted(executor_.now());
+    ReportNote note{.kind = ReportNote::Kind::fetchRequested,
+                    .attempt = state.recovery.attempts(),
+                    .attempts = FetchRecovery::maxAttempts};
+    if (failure) note.failure = Failure::of(failure);
+    if (note.attempt == 1) state.attemptNotes.clear();
+    state.attemptNotes.push_back(note);
+    addNote(std::move(note));
 }
 
 // Play again; a speaker that has nothing to play any more gets the stream anew first.
@@ -47,6 +88,11 @@ Task<void> Bridge::askToFetchAgain(std::string coordinator, std::string url, Aud
         played = false;
     }
     if (played) co_return;
+    co_await setStreamAnew(coordinator, url, format);
+}
+
+// The same stream URI and metadata as at the start.
+Task<void> Bridge::setStreamAnew(std::string coordinator, std::string url, AudioFormat format) {
     co_await sonos_.setStream(coordinator, url, format);
     co_await sonos_.play(coordinator);
 }

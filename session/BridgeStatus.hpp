@@ -18,7 +18,8 @@ struct BridgeStatus {
         releasingPrevious,  // a stream left on the speaker is stopped before the new one
         waitingForFetch,
         connected,
-        recovering,  // the speaker dropped its fetch and is asked again (`attempt`)
+        recovering,       // the speaker's fetch dropped; it is asked again (`attempt` so far)
+        pausedAtSpeaker,  // paused or stopped in the speaker's own app; the stream waits for it
         waitingForAudio,
         noFetch,
         encoderWaiting,  // audio arrives, nothing could be encoded from it yet
@@ -26,10 +27,11 @@ struct BridgeStatus {
         stopped,      // ended by the user, or on shutdown
         stopPending,  // ended here; the speaker did not confirm its stop (`failure`)
         endedByWatchdog,
-        otherSource,    // the speaker plays something else now; it was told nothing
-        encoderFailed,  // `failure`
-        startFailed,    // `failure`
-        portInUse,      // `failure`
+        endedAfterPause,  // paused at the speaker for longer than the stream waits
+        otherSource,      // the speaker plays something else now; it was told nothing
+        encoderFailed,    // `failure`
+        startFailed,      // `failure`
+        portInUse,        // `failure`
         coordinatorFound,
         probeFailed,  // `failure`
     };
@@ -42,7 +44,8 @@ struct BridgeStatus {
 
     // The stream ended without being asked to: the watchdog, another source, a failed encoder.
     bool endedByItself() const {
-        return phase == Phase::endedByWatchdog || phase == Phase::otherSource || phase == Phase::encoderFailed;
+        return phase == Phase::endedByWatchdog || phase == Phase::endedAfterPause || phase == Phase::otherSource ||
+               phase == Phase::encoderFailed;
     }
 
     friend bool operator==(const BridgeStatus&, const BridgeStatus&) = default;

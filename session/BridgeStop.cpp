@@ -16,6 +16,11 @@ Task<void> Bridge::stopStream(bool releaseSpeaker) {
     setStatus(BridgeStatus::Phase::stopping);
     if (monitor_) monitor_->cancel();
     monitor_.reset();
+    // The counters were the running stream's: its listeners and the speaker's transport are
+    // no longer watched.
+    auto report = diagnostics_;
+    report.stream.reset();
+    setDiagnostics(std::move(report));
 
     // This computer's side ends first, in this order: nothing is encoded, captured or served
     // from here on.

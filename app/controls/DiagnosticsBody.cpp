@@ -13,8 +13,8 @@ DiagnosticsBody::DiagnosticsBody(BridgeModel& model, Settings& settings, Variant
       model_(model),
       settings_(settings),
       variant_(variant),
-      probe_("Sonos prüfen"),
-      copy_("Kopieren") {
+      probe_(tr("Check Sonos")),
+      copy_(tr("Copy")) {
     const bool panel = variant_ == Variant::panel;
     report_.setObjectName("diagnosticsReport");
     probe_.setObjectName("probe");
@@ -77,7 +77,7 @@ void DiagnosticsBody::refresh() {
     }
     probe_.setEnabled(variant_ == Variant::panel ? model_.canStart(settings_.trimmedTarget())
                                                  : !bridge.active() && !bridge.busy());
-    copy_.setText(copied_ ? "Kopiert" : "Kopieren");
+    copy_.setText(copied_ ? tr("Copied") : tr("Copy"));
 }
 
 void DiagnosticsBody::showEvent(QShowEvent* event) {

@@ -7,7 +7,7 @@
 namespace kelmora {
 
 FormatPicker::FormatPicker(BridgeModel& model, Settings& settings, bool showsDescription, QWidget* parent)
-    : QWidget(parent), model_(model), settings_(settings), picker_("Streamformat") {
+    : QWidget(parent), model_(model), settings_(settings), picker_(tr("Stream format")) {
     picker_.setObjectName("formatPicker");
     description_.setObjectName("formatDescription");
     column_.setContentsMargins(0, 0, 0, 0);

@@ -8,10 +8,10 @@ namespace kelmora {
 
 NetworkSpeakerList::NetworkSpeakerList(BridgeModel& model)
     : model_(model),
-      title_("Im Netzwerk gefunden"),
+      title_(tr("Found on the network")),
       progress_(12),
-      again_("Erneut suchen", FlatButton::Kind::link),
-      empty_("Keine Lautsprecher gefunden") {
+      again_(tr("Search again"), FlatButton::Kind::link),
+      empty_(tr("No speakers found")) {
     title_.setFont(Typography::system(11, QFont::DemiBold));
     setSecondaryText(title_);
     again_.setFont(Typography::subheadline());

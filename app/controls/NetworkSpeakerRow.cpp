@@ -2,10 +2,13 @@
 
 #include "app/look/Accent.hpp"
 #include "app/look/TextColour.hpp"
+#include "app/look/Typography.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace kelmora {
 
@@ -25,7 +28,7 @@ NetworkSpeakerRow::NetworkSpeakerRow(HouseholdRoom room) : room_(std::move(room)
 }
 
 QString NetworkSpeakerRow::membersText(int members) {
-    return QString::number(members) + " Lautsprecher";
+    return tr("%n speaker(s)", nullptr, members);
 }
 
 QString NetworkSpeakerRow::detailText(const HouseholdRoom& room) {
@@ -33,11 +36,11 @@ QString NetworkSpeakerRow::detailText(const HouseholdRoom& room) {
     for (const auto& name : room.groupedWith)
         names.append(QString::fromStdString(name));
     const QString members = membersText(room.members);
-    return names.isEmpty() ? members : members + " · mit " + names.join(", ");
+    return names.isEmpty() ? members : tr("%1 · with %2").arg(members, names.join(", "));
 }
 
 QSize NetworkSpeakerRow::sizeHint() const {
-    return {200, rowHeight};
+    return {200, std::max(Typography::scaled(rowHeight), fontMetrics().height() + 2 * padding)};
 }
 
 void NetworkSpeakerRow::paintEvent(QPaintEvent*) {

@@ -5,7 +5,7 @@
 namespace kelmora {
 
 StartAtLoginSwitch::StartAtLoginSwitch(Mode mode, QWidget* parent)
-    : QCheckBox("Beim Anmelden starten", parent), mode_(mode) {
+    : QCheckBox(tr("Start at login"), parent), mode_(mode) {
     setChecked(entry_.enabled());
     connect(this, &QCheckBox::clicked, this, &StartAtLoginSwitch::chosen);
     connect(&entry_, &AutostartEntry::changed, this, &StartAtLoginSwitch::showEntry);

@@ -13,7 +13,7 @@ const QColor ready{52, 199, 89};
 }
 
 StatusLine::Dot::Dot() {
-    setFixedSize(6, 6);
+    setFixedSize(Typography::scaled(6), Typography::scaled(6));
 }
 
 void StatusLine::Dot::setColour(const QColor& colour) {

@@ -23,7 +23,7 @@ StreamButton::StreamButton(BridgeModel& model, Settings& settings, Variant varia
 void StreamButton::refresh() {
     const auto& bridge = model_.bridge();
     const bool active = bridge.active();
-    setText(active ? "Stream stoppen" : "Stream starten");
+    setText(active ? tr("Stop stream") : tr("Start stream"));
     setAccessibleName(text());
     setSymbol(active ? "stop-filled" : "play-filled");
     // The dashboard's button stands beside a saved speaker, whose address is always usable.

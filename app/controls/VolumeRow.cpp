@@ -14,9 +14,13 @@ namespace {
 // In the panel a link, in the dashboard a button.
 std::unique_ptr<QAbstractButton> rereadButton(VolumeRow::Variant variant) {
     if (variant == VolumeRow::Variant::panel) {
-        return std::make_unique<FlatButton>("Erneut lesen", FlatButton::Kind::link);
+        return std::make_unique<FlatButton>(VolumeRow::tr("Read again"), FlatButton::Kind::link);
     }
-    return std::make_unique<QPushButton>("Aktualisieren");
+    return std::make_unique<QPushButton>(VolumeRow::tr("Refresh"));
+}
+
+QString percent(int value) {
+    return VolumeRow::tr("%1%").arg(value);
 }
 
 }  // namespace
@@ -36,28 +40,28 @@ VolumeRow::VolumeRow(BridgeModel& model, Settings& settings, Variant variant, QW
     progress_.setObjectName("volumeProgress");
     reread_->setObjectName("volumeReread");
     row_.setContentsMargins(0, 0, 0, 0);
-    row_.setSpacing(panel ? 6 : 12);
+    row_.setSpacing(Typography::scaled(panel ? 6 : 12));
     setLayout(&row_);
-    setMinimumHeight(22);
+    setMinimumHeight(Typography::scaled(22));
 
     // The panel shows the symbol alone; the dashboard a label with it, 110 wide in all.
     icon_.setSymbol("volume", panel ? 12 : 14, panel ? QPalette::PlaceholderText : QPalette::WindowText);
-    icon_.setFixedWidth(20);
+    icon_.setFixedWidth(Typography::scaled(20));
     icon_.setAlignment(Qt::AlignCenter);
     AccessibleMarks::markDecoration(icon_);
     row_.addWidget(&icon_);
-    caption_.setText("Lautstärke");
-    caption_.setFixedWidth(110 - 20 - row_.spacing());
+    caption_.setText(tr("Volume"));
+    caption_.setFixedWidth(Typography::scaled(110 - 20) - row_.spacing());
     caption_.setVisible(!panel);
     row_.addWidget(&caption_);
 
     slider_.setRange(0, 100);
     slider_.setSingleStep(1);
     slider_.setPageStep(10);
-    slider_.setAccessibleName("Sonos-Lautstärke");
+    slider_.setAccessibleName(tr("Sonos volume"));
     row_.addWidget(&slider_, 1);
     value_.setFont(panel ? Typography::subheadline() : Typography::body());
-    value_.setMinimumWidth(panel ? 42 : 38);
+    value_.setMinimumWidth(Typography::scaled(panel ? 42 : 38));
     value_.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row_.addWidget(&value_);
 
@@ -92,19 +96,17 @@ void VolumeRow::refresh() {
             const QSignalBlocker quiet(slider_);
             slider_.setValue(*bridge.volume());
         }
-        value_.setText(QString::number(slider_.value()) + " %");
+        value_.setText(percent(slider_.value()));
         return;
     }
     const bool loading = bridge.loadingVolume();
     const auto& error = bridge.volumeError();
     if (variant_ == Variant::panel) {
-        message_.setText(error ? EngineText::volumeError(*error) : QString("Sonos-Lautstärke"));
+        message_.setText(error ? EngineText::volumeError(*error) : tr("Sonos volume"));
         progress_.setVisible(loading);
         reread_->setVisible(!loading && BridgeModel::isSpeakerAddress(target));
     } else {
-        message_.setText(loading ? QString("Wird gelesen …")
-                         : error ? EngineText::volumeError(*error)
-                                 : QString("Nicht verfügbar"));
+        message_.setText(loading ? tr("Reading …") : error ? EngineText::volumeError(*error) : tr("Not available"));
         progress_.hide();
         reread_->show();
         reread_->setEnabled(!loading);
@@ -112,7 +114,7 @@ void VolumeRow::refresh() {
 }
 
 void VolumeRow::moved(int value) {
-    value_.setText(QString::number(value) + " %");
+    value_.setText(percent(value));
     model_.changeVolume(value, settings_.trimmedTarget());
 }
 

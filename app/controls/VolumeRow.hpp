@@ -3,6 +3,7 @@
 #include "app/look/BusyIndicator.hpp"
 #include "app/look/FlatButton.hpp"
 #include "app/look/SymbolLabel.hpp"
+#include "app/look/TabularLabel.hpp"
 #include "app/state/BridgeModel.hpp"
 #include "app/state/Settings.hpp"
 
@@ -43,7 +44,7 @@ private:
     SymbolLabel icon_;
     QLabel caption_;
     QSlider slider_;
-    QLabel value_;
+    TabularLabel value_;
     QLabel message_;
     BusyIndicator progress_;
     std::unique_ptr<QAbstractButton> reread_;

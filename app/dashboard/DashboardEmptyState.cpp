@@ -9,10 +9,10 @@
 namespace kelmora {
 
 DashboardEmptyState::DashboardEmptyState()
-    : title_("Sonos-Ausgabe auswählen"),
-      description_("Speichere die IP-Adresse eines Lautsprechers oder wähle eine Ausgabe in der Seitenleiste."),
+    : title_(tr("Choose a Sonos output")),
+      description_(tr("Save the IP address of a speaker or choose an output in the sidebar.")),
       add_(accentColor()) {
-    setMinimumHeight(minimumHeight);
+    setMinimumHeight(Typography::scaled(minimumHeight));
     add_.setObjectName("addFirstSpeaker");
     icon_.setSymbol("speaker-pair", 44, QPalette::PlaceholderText);
     icon_.setAlignment(Qt::AlignCenter);
@@ -23,7 +23,7 @@ DashboardEmptyState::DashboardEmptyState()
     description_.setWordWrap(true);
     description_.setAlignment(Qt::AlignCenter);
     setSecondaryText(description_);
-    add_.setText("Lautsprecher hinzufügen");
+    add_.setText(tr("Add speaker"));
     add_.setAccessibleName(add_.text());
     add_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 

@@ -13,19 +13,19 @@ DashboardSidebar::DashboardSidebar(BridgeModel& model, SpeakerLibrary& library, 
       library_(library),
       settings_(settings),
       rows_(model, library),
-      heading_("Gespeicherte Ausgaben"),
-      add_("Lautsprecher hinzufügen"),
+      heading_(tr("Saved outputs")),
+      add_(tr("Add speaker")),
       menu_(this),
-      edit_("Bearbeiten", &menu_),
-      remove_("Entfernen", &menu_) {
+      edit_(tr("Edit"), &menu_),
+      remove_(tr("Remove"), &menu_) {
     list_.setObjectName("speakerList");
     add_.setObjectName("addSpeaker");
     menu_.setObjectName("speakerMenu");
     edit_.setObjectName("editSpeaker");
     remove_.setObjectName("removeSpeaker");
     notice_.setObjectName("storedListNotice");
-    setMinimumWidth(minimumWidth);
-    setMaximumWidth(maximumWidth);
+    setMinimumWidth(Typography::scaled(minimumWidth));
+    setMaximumWidth(Typography::scaled(maximumWidth));
 
     heading_.setFont(Typography::system(11, QFont::DemiBold));
     heading_.setContentsMargins(14, 12, 14, 4);
@@ -106,21 +106,19 @@ void DashboardSidebar::showNotice() {
     using Outcome = SpeakerListFormat::Reading::Outcome;
     QString what;
     if (notice->outcome == Outcome::tooLarge) {
-        what = "Die gespeicherte Lautsprecherliste ist zu groß und wurde nicht geladen.";
+        what = tr("The saved speaker list is too large and was not loaded.");
     } else if (notice->outcome == Outcome::unreadable) {
-        what = "Die gespeicherte Lautsprecherliste konnte nicht gelesen werden.";
-    } else if (notice->skipped == 1) {
-        what = "Ein gespeicherter Lautsprecher konnte nicht gelesen werden und fehlt in der Liste.";
-    } else if (notice->skipped > 1) {
-        what = QString("%1 gespeicherte Lautsprecher konnten nicht gelesen werden und fehlen in der Liste.")
-                   .arg(notice->skipped);
+        what = tr("The saved speaker list could not be read.");
+    } else if (notice->skipped >= 1) {
+        what = tr("%n saved speaker(s) could not be read and are missing from the list.", nullptr,
+                  static_cast<int>(notice->skipped));
     } else {
-        what = "Die gespeicherte Lautsprecherliste war nicht vollständig lesbar.";
+        what = tr("The saved speaker list could not be read completely.");
     }
     // A break may follow each slash of the path.
     auto path = notice->copy;
     path.replace('/', QString("/​"));
-    notice_.setText(what + " Eine Kopie liegt in " + path + ".");
+    notice_.setText(tr("%1 A copy is in %2.").arg(what, path));
     notice_.show();
 }
 

@@ -1,5 +1,7 @@
 #include "app/dashboard/DashboardView.hpp"
 
+#include "app/look/Accent.hpp"
+#include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
 #include "app/state/SavedSpeakerListModel.hpp"
 
@@ -22,15 +24,16 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
       volumeReading_(model, settings),
       sidebar_(model, library, settings),
       header_(model, settings),
-      playback_("Wiedergabe"),
+      playback_(tr("Playback")),
       volume_(model, settings, VolumeRow::Variant::dashboard),
-      formatLabel_("Streamformat"),
+      formatLabel_(tr("Stream format")),
       format_(model, settings, false),
-      diagnosticsSection_("Diagnose"),
+      diagnosticsSection_(tr("Diagnostics")),
       diagnostics_(model, settings, DiagnosticsBody::Variant::dashboard),
       startAtLogin_(StartAtLoginSwitch::Mode::immediate),
       removal_(this),
       failure_(this) {
+    tintWithAccent(*this);
     controls_.setContentsMargins(10, 10, 10, 10);
     controls_.setSpacing(15);
     controls_.addWidget(&volume_);
@@ -57,7 +60,7 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     column_.addStretch(1);
     column_.addWidget(&startAtLogin_);
     detail_.setLayout(&column_);
-    detail_.setMaximumWidth(detailWidth);
+    detail_.setMaximumWidth(Typography::scaled(detailWidth));
     centring_.setContentsMargins(0, 0, 0, 0);
     // The column takes the width up to its maximum; what is left is shared by the two sides.
     centring_.addStretch(1);
@@ -73,7 +76,8 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     split_.addWidget(&detailScroll_);
     split_.setStretchFactor(0, 0);
     split_.setStretchFactor(1, 1);
-    split_.setSizes({DashboardSidebar::idealWidth, 970 - DashboardSidebar::idealWidth});
+    split_.setSizes({Typography::scaled(DashboardSidebar::idealWidth),
+                     Typography::scaled(AppLifecycle::dashboardWidth - DashboardSidebar::idealWidth)});
     root_.setContentsMargins(0, 0, 0, 0);
     root_.addWidget(&split_);
     setLayout(&root_);
@@ -88,19 +92,19 @@ DashboardView::DashboardView(BridgeModel& model, SpeakerLibrary& library, Settin
     failure_.setObjectName("failureAlert");
     startAtLogin_.setObjectName("startAtLogin");
     removal_.setWindowModality(Qt::WindowModal);
-    removal_.setWindowTitle("Lautsprecher entfernen?");
-    removal_.setText("Lautsprecher entfernen?");
+    removal_.setWindowTitle(tr("Remove speaker?"));
+    removal_.setText(tr("Remove speaker?"));
     removal_.setIcon(QMessageBox::Warning);
-    confirmRemoval_ = removal_.addButton("Entfernen", QMessageBox::DestructiveRole);
+    confirmRemoval_ = removal_.addButton(tr("Remove"), QMessageBox::DestructiveRole);
     confirmRemoval_->setObjectName("confirmRemoval");
-    auto* keep = removal_.addButton("Abbrechen", QMessageBox::RejectRole);
+    auto* keep = removal_.addButton(tr("Cancel"), QMessageBox::RejectRole);
     removal_.setDefaultButton(keep);
     removal_.setEscapeButton(keep);
     failure_.setWindowModality(Qt::WindowModal);
-    failure_.setWindowTitle("Änderung fehlgeschlagen");
-    failure_.setText("Änderung fehlgeschlagen");
+    failure_.setWindowTitle(tr("Change failed"));
+    failure_.setText(tr("Change failed"));
     failure_.setIcon(QMessageBox::Critical);
-    auto* ok = failure_.addButton("OK", QMessageBox::RejectRole);
+    auto* ok = failure_.addButton(tr("OK"), QMessageBox::RejectRole);
     failure_.setDefaultButton(ok);
     failure_.setEscapeButton(ok);
 
@@ -152,8 +156,8 @@ void DashboardView::openEditor(const std::optional<SavedSpeaker>& speaker) {
 
 void DashboardView::askRemoval(const SavedSpeaker& speaker) {
     removing_ = speaker;
-    removal_.setInformativeText(SavedSpeakerListModel::displayName(speaker, model_.bridge()) +
-                                " wird aus deiner gespeicherten Liste entfernt.");
+    removal_.setInformativeText(tr("%1 will be removed from your saved list.")
+                                    .arg(SavedSpeakerListModel::displayName(speaker, model_.bridge())));
     removal_.open();
 }
 

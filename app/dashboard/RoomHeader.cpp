@@ -31,7 +31,7 @@ StatusLine::Style statusStyle() {
 }  // namespace
 
 RoomHeader::Tile::Tile() {
-    setFixedSize(tileSize, tileSize);
+    setFixedSize(Typography::scaled(tileSize), Typography::scaled(tileSize));
     AccessibleMarks::markDecoration(*this);
 }
 
@@ -41,8 +41,9 @@ void RoomHeader::Tile::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 16, 16);
     painter.fillPath(shape, whiteAt(0.13));
-    const int inset = (tileSize - symbolSize) / 2;
-    Icons::bundledSymbol("speaker-filled", Qt::white).paint(&painter, QRect(inset, inset, symbolSize, symbolSize));
+    const int side = Typography::scaled(symbolSize);
+    const int inset = (width() - side) / 2;
+    Icons::bundledSymbol("speaker-filled", Qt::white).paint(&painter, QRect(inset, inset, side, side));
 }
 
 RoomHeader::RoomHeader(BridgeModel& model, Settings& settings)
@@ -69,11 +70,11 @@ RoomHeader::RoomHeader(BridgeModel& model, Settings& settings)
     titles_.addWidget(&address_);
 
     edit_.setIcon(Icons::bundledSymbol("edit", Qt::white));
-    edit_.setIconSize(QSize(16, 16));
-    edit_.setFixedSize(24, 24);
+    edit_.setIconSize(QSize(Typography::scaled(16), Typography::scaled(16)));
+    edit_.setFixedSize(Typography::scaled(24), Typography::scaled(24));
     edit_.setAutoRaise(true);
-    edit_.setToolTip("Lautsprecher bearbeiten");
-    edit_.setAccessibleName("Lautsprecher bearbeiten");
+    edit_.setToolTip(tr("Edit speaker"));
+    edit_.setAccessibleName(tr("Edit speaker"));
     edit_.setFocusPolicy(Qt::StrongFocus);
 
     top_.setContentsMargins(0, 0, 0, 0);
@@ -83,7 +84,7 @@ RoomHeader::RoomHeader(BridgeModel& model, Settings& settings)
     top_.addWidget(&edit_, 0, Qt::AlignTop);
 
     stream_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    stream_.setFixedHeight(32);
+    stream_.setFixedHeight(Typography::scaled(32));
     bottom_.setContentsMargins(0, 0, 0, 0);
     bottom_.setSpacing(10);
     bottom_.addWidget(&status_, 1);
@@ -98,7 +99,7 @@ RoomHeader::RoomHeader(BridgeModel& model, Settings& settings)
 }
 
 void RoomHeader::showSpeaker(const QString& name, const QString& address) {
-    name_.setText(name);
+    name_.setFullText(name);
     address_.setText(address);
 }
 

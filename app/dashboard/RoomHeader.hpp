@@ -3,6 +3,7 @@
 #include "app/controls/StatusLine.hpp"
 #include "app/controls/StreamButton.hpp"
 #include "app/look/Card.hpp"
+#include "app/look/ElidedLabel.hpp"
 #include "app/state/BridgeModel.hpp"
 #include "app/state/Settings.hpp"
 
@@ -46,7 +47,7 @@ private:
     QHBoxLayout top_;
     Tile tile_;
     QVBoxLayout titles_;
-    QLabel name_;
+    ElidedLabel name_;
     QLabel address_;
     QToolButton edit_;
     QHBoxLayout bottom_;

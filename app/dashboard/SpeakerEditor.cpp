@@ -1,6 +1,7 @@
 #include "app/dashboard/SpeakerEditor.hpp"
 
 #include "app/look/TextColour.hpp"
+#include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
 #include "protocol/TextTrim.hpp"
 
@@ -18,12 +19,12 @@ SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::o
       library_(library),
       speaker_(std::move(speaker)),
       onSave_(std::move(onSave)),
-      title_(speaker_ ? "Lautsprecher bearbeiten" : "Lautsprecher hinzufügen"),
-      hint_("Bei einem Stereopaar genügt die IP-Adresse eines der beiden Lautsprecher."),
+      title_(speaker_ ? tr("Edit speaker") : tr("Add speaker")),
+      hint_(tr("For a stereo pair, the IP address of either speaker is enough.")),
       network_(model),
-      check_("Verbindung prüfen"),
-      cancel_("Abbrechen"),
-      save_("Speichern") {
+      check_(tr("Check connection")),
+      cancel_(tr("Cancel")),
+      save_(tr("Save")) {
     setWindowTitle(title_.text());
     setWindowModality(Qt::WindowModal);
     const std::array<std::pair<QObject*, const char*>, 7> parts{{
@@ -37,15 +38,15 @@ SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::o
     }};
     for (const auto& [part, name] : parts)
         part->setObjectName(name);
-    setFixedWidth(width);
+    setFixedWidth(Typography::scaled(width));
 
     title_.setFont(Typography::system(17, QFont::Bold));
     hint_.setWordWrap(true);
     setSecondaryText(hint_);
-    name_.setPlaceholderText("Raumname (optional)");
-    name_.setAccessibleName("Raumname (optional)");
-    address_.setPlaceholderText("z. B. 192.168.1.25");
-    address_.setAccessibleName("Sonos-IPv4-Adresse");
+    name_.setPlaceholderText(tr("Room name (optional)"));
+    name_.setAccessibleName(tr("Room name (optional)"));
+    address_.setPlaceholderText(tr("e.g. 192.168.1.25"));
+    address_.setAccessibleName(tr("Sonos IPv4 address"));
     feedback_.setWordWrap(true);
     feedback_.setFont(Typography::caption());
     feedback_.setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -124,7 +125,7 @@ void SpeakerEditor::checked(const std::string& address, const BridgeModel::Conne
     if (trimmedAddress() == address) {
         const auto room = QString::fromStdString(found.room.name);
         if (trimmed(name_.text().toStdString()).empty()) name_.setText(room);
-        showFeedback(room + " erreichbar · " + QString::fromStdString(found.room.address));
+        showFeedback(tr("%1 reachable · %2").arg(room, QString::fromStdString(found.room.address)));
     }
     checking_ = false;
     refresh();
@@ -157,7 +158,7 @@ void SpeakerEditor::showFeedback(const QString& text) {
 void SpeakerEditor::refresh() {
     const auto& bridge = model_.bridge();
     const bool valid = addressValid();
-    check_.setText(checking_ ? "Prüfe …" : "Verbindung prüfen");
+    check_.setText(checking_ ? tr("Checking …") : tr("Check connection"));
     check_.setEnabled(valid && !checking_);
     const bool streamHoldsIt = speaker_ && (bridge.active() || bridge.busy());
     save_.setEnabled(valid && !checking_ && !streamHoldsIt);

@@ -37,7 +37,8 @@ void SpeakerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int nameHeight = QFontMetrics(name).height();
     const int addressHeight = QFontMetrics(address).height();
     const int textTop = area.top() + (area.height() - nameHeight - lineGap - addressHeight) / 2;
-    const QRect symbol(area.left(), area.top() + (area.height() - symbolSize) / 2, symbolSize, symbolSize);
+    const int side = Typography::scaled(symbolSize);
+    const QRect symbol(area.left(), area.top() + (area.height() - side) / 2, side, side);
     Icons::symbol("speaker", ink).paint(painter, symbol);
 
     const int textLeft = symbol.right() + 1 + gap;

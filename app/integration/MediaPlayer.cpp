@@ -17,8 +17,6 @@ namespace {
 const char* const busService = "org.freedesktop.DBus";
 const char* const busPath = "/org/freedesktop/DBus";
 const char* const busInterface = "org.freedesktop.DBus";
-// The title the speaker shows for the stream.
-const char* const streamTitle = "PC-Systemaudio";
 
 bool onMainThread() {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -125,7 +123,8 @@ bool MediaPlayer::canPlay() const {
 QVariantMap MediaPlayer::metadata() const {
     QVariantMap fields{
         {"mpris:trackid", QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(trackPath)))},
-        {"xesam:title", QString::fromLatin1(streamTitle)},
+        // In German the title the speaker shows for the stream.
+        {"xesam:title", tr("Computer audio")},
     };
     const auto& rooms = model_.bridge().roomNames();
     if (const auto room = rooms.find(settings_.trimmedTarget()); room != rooms.end() && !room->second.empty())

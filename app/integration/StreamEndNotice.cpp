@@ -30,7 +30,10 @@ bool isCaptureFailure(const std::optional<Failure>& failure) {
 }  // namespace
 
 StreamEndNotice::StreamEndNotice(BridgeModel& model, Settings& settings, Hooks hooks, QDBusConnection bus)
-    : model_(model), settings_(settings), hooks_(std::move(hooks)), notifications_("Dashboard öffnen", std::move(bus)) {
+    : model_(model),
+      settings_(settings),
+      hooks_(std::move(hooks)),
+      notifications_(tr("Open dashboard"), std::move(bus)) {
     assert(onMainThread());
     connect(&model_, &BridgeModel::statusChanged, this, &StreamEndNotice::statusChanged);
     connect(&notifications_, &DesktopNotifications::actionInvoked, this, [this] {
@@ -40,31 +43,30 @@ StreamEndNotice::StreamEndNotice(BridgeModel& model, Settings& settings, Hooks h
 
 std::optional<StreamEndNotice::Words> StreamEndNotice::wordsFor(const BridgeStatus& status, const QString& room) {
     using Phase = BridgeStatus::Phase;
-    const QString ended = "Stream beendet";
-    const QString notStarted = "Start fehlgeschlagen";
+    const QString ended = tr("Stream ended");
+    const QString notStarted = tr("Start failed");
     switch (status.phase) {
         case Phase::endedByWatchdog:
-            return Words{ended, QString("Der Stream zu %1 wurde beendet, weil 30 Sekunden lang nichts übertragen "
-                                        "wurde.")
-                                    .arg(room)};
-        case Phase::otherSource:
             return Words{ended,
-                         QString("%1 spielt jetzt eine andere Quelle, darum wurde der Stream beendet.").arg(room)};
+                         tr("The stream to %1 was stopped because nothing was transferred for 30 seconds.").arg(room)};
+        case Phase::endedAfterPause:
+            return Words{
+                ended,
+                tr("The stream to %1 was stopped because it was paused at the speaker for 30 minutes.").arg(room)};
+        case Phase::otherSource:
+            return Words{ended, tr("%1 is now playing another source, so the stream was stopped.").arg(room)};
         case Phase::encoderFailed:
             if (isCaptureFailure(status.failure))
-                return Words{ended, QString("Der Stream zu %1 wurde beendet, weil die Systemaudio-Aufnahme ausgefallen "
-                                            "ist.")
-                                        .arg(room)};
-            return Words{ended, QString("Der Stream zu %1 wurde beendet, weil der Encoder ausgefallen ist.").arg(room)};
+                return Words{ended,
+                             tr("The stream to %1 was stopped because the system audio capture failed.").arg(room)};
+            return Words{ended, tr("The stream to %1 was stopped because the encoder failed.").arg(room)};
         case Phase::startFailed:
-            return Words{notStarted, QString("Der Stream zu %1 konnte nicht gestartet werden.").arg(room)};
+            return Words{notStarted, tr("The stream to %1 could not be started.").arg(room)};
         case Phase::portInUse:
             if (!status.failure || status.failure->code.empty())
                 return Words{notStarted,
-                             QString("Der Stream zu %1 konnte nicht gestartet werden, weil sein TCP-Port belegt ist.")
-                                 .arg(room)};
-            return Words{notStarted, QString("Der Stream zu %1 konnte nicht gestartet werden, weil der TCP-Port %2 "
-                                             "belegt ist.")
+                             tr("The stream to %1 could not be started because its TCP port is in use.").arg(room)};
+            return Words{notStarted, tr("The stream to %1 could not be started because TCP port %2 is in use.")
                                          .arg(room, QString::fromStdString(status.failure->code))};
         default:
             return std::nullopt;

@@ -4,6 +4,7 @@
 #include "app/integration/AutostartEntry.hpp"
 #include "app/look/Icons.hpp"
 #include "app/setup/SetupView.hpp"
+#include "app/shell/Translations.hpp"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -15,6 +16,7 @@ void Application::configure(QApplication& application) {
     QApplication::setApplicationName("Kelmora");
     QApplication::setDesktopFileName("kelmora");
     QApplication::setWindowIcon(Icons::application());
+    Translations::install();
     // Quitting always goes through the lifecycle, which first shuts the controller down.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's pooled threads (they convert images while the views are drawn) would end 30 s after

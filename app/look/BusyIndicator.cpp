@@ -1,5 +1,7 @@
 #include "app/look/BusyIndicator.hpp"
 
+#include "app/look/Typography.hpp"
+
 #include <QPainter>
 
 namespace kelmora {
@@ -8,9 +10,10 @@ namespace {
 constexpr int spokes = 8;
 }
 
-BusyIndicator::BusyIndicator(int size, QColor colour, QWidget* parent) : QWidget(parent), size_(size), colour_(colour) {
-    setFixedSize(size, size);
-    setAccessibleName("Wird geladen");
+BusyIndicator::BusyIndicator(int size, QColor colour, QWidget* parent)
+    : QWidget(parent), size_(Typography::scaled(size)), colour_(colour) {
+    setFixedSize(size_, size_);
+    setAccessibleName(tr("Loading"));
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, [this] {
         step_ = (step_ + 1) % spokes;

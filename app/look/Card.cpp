@@ -1,5 +1,7 @@
 #include "app/look/Card.hpp"
 
+#include "app/look/Typography.hpp"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,8 +21,10 @@ Card::Style Card::gradientStyle(QColor from, QColor to, qreal radius, QMargins p
 }
 
 Card::Card(Style style, QWidget* parent) : QWidget(parent), style_(std::move(style)), layout_(style_.direction) {
-    layout_.setContentsMargins(style_.padding);
-    layout_.setSpacing(style_.spacing);
+    const auto& padding = style_.padding;
+    layout_.setContentsMargins(Typography::scaled(padding.left()), Typography::scaled(padding.top()),
+                               Typography::scaled(padding.right()), Typography::scaled(padding.bottom()));
+    layout_.setSpacing(Typography::scaled(style_.spacing));
     setLayout(&layout_);
 }
 

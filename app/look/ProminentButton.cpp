@@ -9,15 +9,19 @@
 namespace kelmora {
 
 namespace {
-constexpr int kIconSize = 13;
 constexpr int gap = 6;
+
+int iconSide() {
+    return Typography::scaled(13);
+}
+
 }  // namespace
 
 ProminentButton::ProminentButton(QColor tint, QWidget* parent) : QAbstractButton(parent), tint_(tint) {
     setFont(Typography::system(13, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
-    setIconSize(QSize(kIconSize, kIconSize));
+    setIconSize(QSize(iconSide(), iconSide()));
 }
 
 void ProminentButton::setSymbol(const char* name) {
@@ -30,8 +34,8 @@ void ProminentButton::setSymbol(const char* name) {
 
 QSize ProminentButton::sizeHint() const {
     const auto metrics = fontMetrics();
-    const int iconWidth = icon().isNull() ? 0 : kIconSize + gap;
-    return {metrics.horizontalAdvance(text()) + iconWidth + 28, qMax(28, metrics.height() + 12)};
+    const int iconWidth = icon().isNull() ? 0 : iconSide() + gap;
+    return {metrics.horizontalAdvance(text()) + iconWidth + 28, qMax(Typography::scaled(28), metrics.height() + 12)};
 }
 
 void ProminentButton::paintEvent(QPaintEvent*) {
@@ -54,14 +58,14 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     }
 
     const auto metrics = fontMetrics();
-    const int iconWidth = icon().isNull() ? 0 : kIconSize + gap;
+    const int iconWidth = icon().isNull() ? 0 : iconSide() + gap;
     const int contentWidth = metrics.horizontalAdvance(text()) + iconWidth;
     int x = (width() - contentWidth) / 2;
     QColor ink = Qt::white;
     if (!isEnabled()) ink.setAlphaF(0.75f);
     if (!icon().isNull()) {
         painter.setOpacity(isEnabled() ? 1.0 : 0.75);
-        icon().paint(&painter, QRect(x, (height() - kIconSize) / 2, kIconSize, kIconSize));
+        icon().paint(&painter, QRect(x, (height() - iconSide()) / 2, iconSide(), iconSide()));
         painter.setOpacity(1.0);
         x += iconWidth;
     }

@@ -25,7 +25,7 @@ Card::Style boxStyle() {
 }  // namespace
 
 ResultBox::ResultBox() : Card(boxStyle()) {
-    icon_.setFixedSize(symbolSize, symbolSize);
+    icon_.setFixedSize(Typography::scaled(symbolSize), Typography::scaled(symbolSize));
     AccessibleMarks::markDecoration(icon_);
     title_.setFont(Typography::system(11, QFont::DemiBold));
     title_.setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "app/look/SymbolLabel.hpp"
 
 #include "app/look/Icons.hpp"
+#include "app/look/Typography.hpp"
 
 namespace kelmora {
 
@@ -34,7 +35,8 @@ void SymbolLabel::render() {
     // window comes to the front.
     const QColor colour = fixed_.isValid() ? fixed_ : palette().color(QPalette::Active, role_);
     const auto mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-    setPixmap(Icons::symbol(name, colour).pixmap(QSize(size_, size_), devicePixelRatioF(), mode));
+    const int side = Typography::scaled(size_);
+    setPixmap(Icons::symbol(name, colour).pixmap(QSize(side, side), devicePixelRatioF(), mode));
 }
 
 }  // namespace kelmora

@@ -10,7 +10,8 @@
 
 namespace kelmora {
 
-// A symbol as a label's picture, at a fixed size: in a colour role of the label's palette (the
+// A symbol as a label's picture, at a fixed size of the layout (scaled with the desktop's font
+// like the text): in a colour role of the label's palette (the
 // secondary text colour is QPalette::PlaceholderText) or in a fixed colour. It is drawn anew
 // whenever the palette, the icon theme or the style changes, so it always matches the text
 // beside it. Main thread only.

@@ -32,18 +32,14 @@ PanelView::PanelView(BridgeModel& model, SpeakerLibrary& library, Settings& sett
       status_(model),
       volume_(model, settings, VolumeRow::Variant::panel),
       format_(model, settings),
-      advanced_("Einstellungen", 8),
-      buffer_("PC-Puffer"),
-      diagnostics_("Diagnose"),
+      advanced_(tr("Settings"), 8),
+      buffer_(tr("Computer buffer")),
+      diagnostics_(tr("Diagnostics")),
       diagnosticsBody_(model, settings, DiagnosticsBody::Variant::panel),
       stream_(model, settings, StreamButton::Variant::panel),
       volumeReading_(model, settings) {
-    auto palette = this->palette();
-    palette.setColor(QPalette::Highlight, accentColor());
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, accentColor());
-    setPalette(palette);
-    setFixedWidth(panelWidth);
+    tintWithAccent(*this);
+    setFixedWidth(panelWidth());
     nameParts();
 
     outer_.setContentsMargins(0, 0, 0, 0);
@@ -113,10 +109,11 @@ void PanelView::buildHeader() {
     headerMargins_.setContentsMargins(14, 14, 14, 12);
     headerMargins_.addWidget(&header_);
     outer_.addLayout(&headerMargins_);
-    header_.setMinimumHeight(77);
+    header_.setMinimumHeight(Typography::scaled(77));
 
-    appIcon_.setPixmap(Icons::application().pixmap(QSize(51, 51), devicePixelRatioF()));
-    appIcon_.setFixedSize(51, 51);
+    const int appIconSize = Typography::scaled(51);
+    appIcon_.setPixmap(Icons::application().pixmap(QSize(appIconSize, appIconSize), devicePixelRatioF()));
+    appIcon_.setFixedSize(appIconSize, appIconSize);
     AccessibleMarks::markDecoration(appIcon_);
     header_.content().addWidget(&appIcon_, 0, Qt::AlignVCenter);
 
@@ -134,7 +131,7 @@ void PanelView::buildOutputCard() {
     output_.content().setSpacing(8);
     speakerRow_.setSpacing(8);
     speakerIcon_.setSymbol("speaker", 17, accentColor());
-    speakerIcon_.setFixedSize(29, 29);
+    speakerIcon_.setFixedSize(Typography::scaled(29), Typography::scaled(29));
     speakerIcon_.setAlignment(Qt::AlignCenter);
     AccessibleMarks::markDecoration(speakerIcon_);
     speakerRow_.addWidget(&speakerIcon_);
@@ -149,14 +146,14 @@ void PanelView::buildOutputCard() {
     speakerText_.addWidget(&targetText_);
     speakerRow_.addLayout(&speakerText_, 1);
 
-    outputButton_.setText("Ausgabe");
+    outputButton_.setText(tr("Output"));
     outputButton_.setMenu(&outputMenu_);
     outputButton_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     speakerRow_.addWidget(&outputButton_, 0, Qt::AlignVCenter);
     output_.content().addLayout(&speakerRow_);
 
     separator_.setSeparator(true);
-    manage_.setText("Lautsprecher verwalten");
+    manage_.setText(tr("Manage speakers"));
     connect(&manage_, &QAction::triggered, this, [this] {
         if (actions_.openDashboard) actions_.openDashboard();
     });
@@ -165,7 +162,7 @@ void PanelView::buildOutputCard() {
 }
 
 void PanelView::buildSettingsCard() {
-    formatTitle_.setText("Streamformat");
+    formatTitle_.setText(tr("Stream format"));
     formatTitle_.setFont(Typography::headline());
     settingsCard_.content().addWidget(&formatTitle_);
     settingsCard_.content().addWidget(&format_);
@@ -180,24 +177,24 @@ void PanelView::buildSettingsFields() {
     fieldsColumn_.setSpacing(8);
     settingsFields_.setLayout(&fieldsColumn_);
 
-    muteLocal_.setText("PC-Lautsprecher während des Streams stummschalten");
+    muteLocal_.setText(tr("Mute the computer's speakers during the stream"));
     connect(&muteLocal_, &QCheckBox::toggled, this, [this](bool mute) { settings_.setMuteLocal(mute); });
     fieldsColumn_.addWidget(&muteLocal_);
 
     bufferRow_.setSpacing(8);
-    bufferLabel_.setText("PC-Puffer");
+    bufferLabel_.setText(tr("Computer buffer"));
     bufferRow_.addWidget(&bufferLabel_);
     QStringList labels;
     for (const int milliseconds : bufferChoices)
         labels.append(QString::number(milliseconds) + " ms");
     buffer_.setSegments(labels);
-    buffer_.setToolTip("Grenze für den PCM-Rückstau auf dem PC");
+    buffer_.setToolTip(tr("Limit for the PCM backlog on the computer"));
     connect(&buffer_, &SegmentedPicker::activated, this,
             [this](int index) { settings_.setBuffer(bufferChoices.at(static_cast<std::size_t>(index))); });
     bufferRow_.addWidget(&buffer_, 1);
     fieldsColumn_.addLayout(&bufferRow_);
 
-    openSetupButton_.setText("Einrichtungsassistent öffnen");
+    openSetupButton_.setText(tr("Open the setup assistant"));
     openSetupButton_.setAccessibleName(openSetupButton_.text());
     openSetupButton_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&openSetupButton_, &QAbstractButton::clicked, this, [this] {
@@ -213,16 +210,16 @@ void PanelView::buildSettingsFields() {
     fields_.setHorizontalSpacing(12);
     fields_.setVerticalSpacing(6);
     const std::array<std::pair<QLabel*, QString>, 3> labelTexts{
-        {{&targetLabel_, "Sonos-IP"}, {&sourceLabel_, "PC-IP"}, {&portLabel_, "HTTP-Port"}}};
+        {{&targetLabel_, tr("Sonos IP")}, {&sourceLabel_, tr("Computer IP")}, {&portLabel_, tr("HTTP port")}}};
     for (int row = 0; row < 3; ++row) {
         auto& [label, text] = labelTexts.at(static_cast<std::size_t>(row));
         label->setText(text);
         setSecondaryText(*label);
         fields_.addWidget(label, row, 0);
     }
-    bindField(targetField_, Settings::targetKey, "IPv4-Adresse", "Sonos-IP");
-    bindField(sourceField_, Settings::sourceKey, "Automatisch", "PC-IP");
-    bindField(portField_, Settings::portKey, "8765", "HTTP-Port");
+    bindField(targetField_, Settings::targetKey, tr("IPv4 address"), tr("Sonos IP"));
+    bindField(sourceField_, Settings::sourceKey, tr("Automatic"), tr("Computer IP"));
+    bindField(portField_, Settings::portKey, "8765", tr("HTTP port"));
     fields_.addWidget(&targetField_, 0, 1);
     fields_.addWidget(&sourceField_, 1, 1);
     fields_.addWidget(&portField_, 2, 1);
@@ -249,11 +246,11 @@ void PanelView::buildFooter() {
     footer_.setContentsMargins(14, 0, 14, 14);
     footer_.setSpacing(12);
     quit_.setIcon(Icons::symbol("power"));
-    quit_.setIconSize(QSize(14, 14));
-    quit_.setFixedSize(22, 28);
+    quit_.setIconSize(QSize(Typography::scaled(14), Typography::scaled(14)));
+    quit_.setFixedSize(Typography::scaled(22), Typography::scaled(28));
     quit_.setAutoRaise(true);
-    quit_.setToolTip("App beenden");
-    quit_.setAccessibleName("App beenden");
+    quit_.setToolTip(tr("Quit the app"));
+    quit_.setAccessibleName(tr("Quit the app"));
     connect(&quit_, &QToolButton::clicked, this, [this] {
         if (actions_.quit) actions_.quit();
     });
@@ -266,9 +263,8 @@ void PanelView::refresh() {
     const auto& bridge = model_.bridge();
     const auto target = settings_.trimmedTarget();
     const auto room = bridge.roomNames().find(target);
-    roomName_.setText(room != bridge.roomNames().end() ? QString::fromStdString(room->second)
-                                                       : QString("Sonos-Ausgabe"));
-    targetText_.setText(target.empty() ? QString("Lautsprecher auswählen") : QString::fromStdString(target));
+    roomName_.setFullText(room != bridge.roomNames().end() ? QString::fromStdString(room->second) : tr("Sonos output"));
+    targetText_.setText(target.empty() ? tr("Choose a speaker") : QString::fromStdString(target));
     const bool locked = bridge.active() || bridge.busy();
     settingsFields_.setEnabled(!locked);
     quit_.setEnabled(!bridge.busy());
@@ -293,7 +289,9 @@ void PanelView::refreshMenu() {
         outputMenu_.clear();
         speakerActions_.clear();
         for (const auto& entry : menuEntries_) {
-            auto action = std::make_unique<QAction>(entry.title);
+            // A long room name is cut short; the menu stays as wide as the panel.
+            auto action = std::make_unique<QAction>(
+                outputMenu_.fontMetrics().elidedText(entry.title, Qt::ElideRight, panelWidth() * 2 / 3));
             connect(action.get(), &QAction::triggered, this,
                     [this, address = entry.address] { settings_.setTarget(address); });
             outputMenu_.addAction(action.get());
@@ -329,15 +327,25 @@ void PanelView::statusChanged(const BridgeStatus& status) {
 }
 
 int PanelView::middleContentHeight() const {
-    const int width = panelWidth;
+    const int width = panelWidth();
     return middleContent_.hasHeightForWidth() ? middleContent_.heightForWidth(width)
                                               : middleContent_.sizeHint().height();
 }
 
-// The middle part is exactly as tall as its content, up to its limit.
+void PanelView::setHeightLimit(int height) {
+    if (height == heightLimit_) return;
+    heightLimit_ = height;
+    fitMiddle();
+}
+
+// The middle part is exactly as tall as its content, as far as the limit of the whole lets it.
 void PanelView::fitMiddle() {
     fitPending_ = false;
-    const int height = std::min(middleContentHeight(), middleMaximumHeight);
+    int height = middleContentHeight();
+    if (heightLimit_ > 0) {
+        const int around = headerMargins_.sizeHint().height() + footer_.sizeHint().height();
+        height = std::min(height, std::max(Typography::scaled(120), heightLimit_ - around));
+    }
     if (scroll_.height() != height || scroll_.minimumHeight() != height) scroll_.setFixedHeight(height);
 }
 

@@ -7,9 +7,11 @@
 #include "app/controls/VolumeRow.hpp"
 #include "app/look/Card.hpp"
 #include "app/look/DisclosureSection.hpp"
+#include "app/look/ElidedLabel.hpp"
 #include "app/look/FlatButton.hpp"
 #include "app/look/SegmentedPicker.hpp"
 #include "app/look/SymbolLabel.hpp"
+#include "app/look/Typography.hpp"
 #include "app/state/BridgeModel.hpp"
 #include "app/state/Settings.hpp"
 #include "app/state/SpeakerLibrary.hpp"
@@ -38,8 +40,9 @@ namespace kelmora {
 
 // The panel of the tray item: the controller's status, the output with its speaker menu and
 // group volume, the stream format and the other stored settings, the diagnostics report, and
-// the buttons to quit and to start or stop the stream. 410 wide; the middle part is as tall
-// as its content, up to 430, and scrolls beyond that. Main thread only.
+// the buttons to quit and to start or stop the stream. 410 wide (more with a larger font); the
+// middle part is as tall as its content, as far as the height limit lets the whole panel grow,
+// and scrolls beyond that. Main thread only.
 class PanelView : public QWidget {
     Q_OBJECT
 
@@ -51,8 +54,11 @@ public:
         std::function<void()> quit;
     };
 
-    static constexpr int panelWidth = 410;
-    static constexpr int middleMaximumHeight = 430;
+    // 410 at the layout's size, more with a larger desktop font.
+    static int panelWidth() { return Typography::scaled(410); }
+    // The most the whole panel may be tall (the room its window has on the screen); none while
+    // not positive.
+    void setHeightLimit(int height);
 
     PanelView(BridgeModel& model, SpeakerLibrary& library, Settings& settings, Actions actions,
               QWidget* parent = nullptr);
@@ -95,6 +101,7 @@ private:
     Settings& settings_;
     Actions actions_;
     bool fitPending_ = false;
+    int heightLimit_ = 0;
 
     QVBoxLayout outer_;
     QVBoxLayout headerMargins_;
@@ -112,7 +119,7 @@ private:
     QHBoxLayout speakerRow_;
     SymbolLabel speakerIcon_;
     QVBoxLayout speakerText_;
-    QLabel roomName_;
+    ElidedLabel roomName_;
     QLabel targetText_;
     QPushButton outputButton_;
     QMenu outputMenu_;

@@ -1,5 +1,7 @@
 #include "app/panel/PanelWindow.hpp"
 
+#include "app/shell/HostWindow.hpp"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -36,6 +38,14 @@ PanelWindow::PanelWindow(Presentation presentation, BridgeModel& model, SpeakerL
     layout_.setSizeConstraint(QLayout::SetFixedSize);
     layout_.addWidget(&view_);
     setLayout(&layout_);
+}
+
+void PanelWindow::fitTo(const QRect& available) {
+    constexpr int gap = 8;
+    const int room =
+        presentation_ == Presentation::window ? HostWindow::roomIn(available).height() : available.height() - 2 * gap;
+    const int edge = layout_.contentsMargins().top() + layout_.contentsMargins().bottom();
+    view_.setHeightLimit(room - edge);
 }
 
 void PanelWindow::paintEvent(QPaintEvent* event) {

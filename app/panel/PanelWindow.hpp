@@ -24,6 +24,9 @@ public:
                 PanelView::Actions actions);
 
     Presentation presentation() const { return presentation_; }
+    // Lets the panel grow only as tall as the screen's available area `available` holds with
+    // this window's frame (or, frameless, a small gap) around it.
+    void fitTo(const QRect& available);
     // When the panel was last hidden; the epoch if never.
     std::chrono::steady_clock::time_point hiddenAt() const { return hiddenAt_; }
 

@@ -69,22 +69,26 @@ void TrayItem::togglePanel() {
 }
 
 void TrayItem::showPanel() {
+    const bool popup = panel_.presentation() == PanelWindow::Presentation::popup;
+    const QScreen* screen = popup ? placeScreen() : panel_.screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) panel_.fitTo(screen->availableGeometry());
     panel_.adjustSize();
-    if (panel_.presentation() == PanelWindow::Presentation::popup) place();
+    if (popup && screen) place(*screen);
     panel_.show();
     panel_.raise();
     panel_.activateWindow();
     emit panelShown();
 }
 
-void TrayItem::place() {
-    const QPoint cursor = QCursor::pos();
+// The screen of the tray item (or of the pointer, where the item's place is not known).
+const QScreen* TrayItem::placeScreen() const {
     const QRect anchor = icon_.geometry();
-    const QPoint reference = anchor.isEmpty() ? cursor : anchor.center();
-    const auto* screen = QGuiApplication::screenAt(reference);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    panel_.move(panelPosition(anchor, cursor, panel_.size(), screen->availableGeometry()));
+    return QGuiApplication::screenAt(anchor.isEmpty() ? QCursor::pos() : anchor.center());
+}
+
+void TrayItem::place(const QScreen& screen) {
+    panel_.move(panelPosition(icon_.geometry(), QCursor::pos(), panel_.size(), screen.availableGeometry()));
 }
 
 QPoint TrayItem::panelPosition(const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& area) {

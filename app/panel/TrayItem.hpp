@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QScreen>
 #include <QSize>
 #include <QSystemTrayIcon>
 
@@ -48,7 +49,8 @@ signals:
 private:
     static PanelWindow::Presentation presentation(bool hasTray);
     void activated(QSystemTrayIcon::ActivationReason reason);
-    void place();
+    const QScreen* placeScreen() const;
+    void place(const QScreen& screen);
 
     AppLifecycle& lifecycle_;
     bool hasTray_;

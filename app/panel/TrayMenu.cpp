@@ -5,9 +5,9 @@ namespace kelmora {
 TrayMenu::TrayMenu(AppLifecycle& lifecycle)
     : lifecycle_(lifecycle),
       stream_(&menu_),
-      dashboard_("Übersicht öffnen", &menu_),
-      setup_("Einrichtung", &menu_),
-      quit_("Beenden", &menu_) {
+      dashboard_(tr("Open the overview"), &menu_),
+      setup_(tr("Setup"), &menu_),
+      quit_(tr("Quit"), &menu_) {
     stream_.setObjectName("stream");
     dashboard_.setObjectName("dashboard");
     setup_.setObjectName("setup");
@@ -34,7 +34,7 @@ void TrayMenu::refresh() {
     const auto& model = lifecycle_.model();
     const bool active = model.bridge().active();
     const bool busy = model.bridge().busy();
-    stream_.setText(active ? "Stream stoppen" : "Stream starten");
+    stream_.setText(active ? tr("Stop stream") : tr("Start stream"));
     stream_.setEnabled(!busy && (active || model.canStart(lifecycle_.settings().trimmedTarget())));
     quit_.setEnabled(!busy);
 }

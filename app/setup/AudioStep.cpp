@@ -11,13 +11,13 @@ namespace kelmora {
 AudioStep::AudioStep(BridgeModel& model, AudioFormat format)
     : model_(model),
       format_(format),
-      introduction_("Systemaudio freigeben",
-                    "Klicke auf Testton, um die Systemaudio-Aufnahme zu prüfen. Der Ton bleibt für diesen Test auf "
-                    "deinem PC."),
-      test_("Testton starten"),
-      checking_("Audio wird geprüft …"),
-      formatTitle_("Streamformat"),
-      picker_("Streamformat"),
+      introduction_(tr("Allow system audio"),
+                    tr("Click Test tone to check the system audio capture. For this test the sound stays on your "
+                       "computer.")),
+      test_(tr("Start test tone")),
+      checking_(tr("Checking the audio …")),
+      formatTitle_(tr("Stream format")),
+      picker_(tr("Stream format")),
       startAtLogin_(StartAtLoginSwitch::Mode::onApply) {
     test_.setObjectName("testButton");
     checking_.setObjectName("checking");
@@ -84,13 +84,13 @@ void AudioStep::test() {
 void AudioStep::tested(const Bridge::SystemAudioResult& outcome) {
     operation_.reset();
     if (outcome.sampleRate) {
-        result_.showMessage({"Systemaudio empfangen", QString::number(*outcome.sampleRate) + " Hz", true});
+        result_.showMessage({tr("System audio received"), tr("%1 Hz").arg(*outcome.sampleRate), true});
     } else if (!outcome.failure) {
-        result_.showMessage({"Kein Audiosignal empfangen",
-                             "Spiele Ton auf deinem PC ab und prüfe, ob er auf der Standardausgabe läuft.", false});
+        result_.showMessage({tr("No audio signal received"),
+                             tr("Play sound on your computer and check that it plays on the default output."), false});
     } else {
         result_.showMessage(
-            {"Audioaufnahme konnte nicht gestartet werden", EngineText::failure(*outcome.failure), false});
+            {tr("The audio capture could not be started"), EngineText::failure(*outcome.failure), false});
     }
     refresh();
     emit changed();

@@ -17,7 +17,7 @@ constexpr int symbolSize = 16;
 }  // namespace
 
 FeatureRow::Tile::Tile(const char* symbol) : symbol_(symbol) {
-    setFixedSize(tileSize, tileSize);
+    setFixedSize(Typography::scaled(tileSize), Typography::scaled(tileSize));
     AccessibleMarks::markDecoration(*this);
 }
 
@@ -29,7 +29,8 @@ void FeatureRow::Tile::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 9, 9);
     painter.fillPath(shape, fill);
-    const QRect symbol((tileSize - symbolSize) / 2, (tileSize - symbolSize) / 2, symbolSize, symbolSize);
+    const int side = Typography::scaled(symbolSize);
+    const QRect symbol((width() - side) / 2, (height() - side) / 2, side, side);
     Icons::bundledSymbol(symbol_, accentColor()).paint(&painter, symbol);
 }
 

@@ -20,12 +20,13 @@ Card::Style sidebarStyle() {
 SetupSidebar::SetupSidebar()
     : Card(sidebarStyle()),
       title_("Kelmora"),
-      welcome_(SetupStep::welcome, "sparkle", "Willkommen"),
-      speaker_(SetupStep::speaker, "speaker", "Sonos-Ausgabe"),
-      audio_(SetupStep::audio, "waveform", "Systemaudio") {
-    setFixedWidth(width);
-    icon_.setPixmap(Icons::application().pixmap(76, 76));
-    icon_.setFixedSize(76, 76);
+      welcome_(SetupStep::welcome, "sparkle", tr("Welcome")),
+      speaker_(SetupStep::speaker, "speaker", tr("Sonos output")),
+      audio_(SetupStep::audio, "waveform", tr("System audio")) {
+    setFixedWidth(Typography::scaled(width));
+    const int iconSize = Typography::scaled(76);
+    icon_.setPixmap(Icons::application().pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+    icon_.setFixedSize(iconSize, iconSize);
     AccessibleMarks::markDecoration(icon_);
     title_.setFont(Typography::system(24, QFont::DemiBold));
     setTextColour(title_, Qt::white);

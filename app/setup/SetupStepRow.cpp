@@ -18,7 +18,7 @@ SetupStepRow::SetupStepRow(SetupStep step, const char* symbol, const QString& ti
     : step_(step), symbol_(symbol), title_(title) {
     row_.setContentsMargins(10, 9, 10, 9);
     row_.setSpacing(8);
-    icon_.setFixedWidth(iconWidth);
+    icon_.setFixedWidth(Typography::scaled(iconWidth));
     icon_.setAlignment(Qt::AlignCenter);
     AccessibleMarks::markDecoration(icon_);
     row_.addWidget(&icon_);
@@ -32,7 +32,9 @@ void SetupStepRow::showFor(SetupStep current) {
     current_ = step_ == current;
     done_ = step_ < current;
     const QColor ink = whiteAt(current_ ? 1.0 : 0.76);
-    icon_.setPixmap(Icons::bundledSymbol(done_ ? "check-circle-filled" : symbol_, ink).pixmap(iconWidth, iconWidth));
+    icon_.setPixmap(
+        Icons::bundledSymbol(done_ ? "check-circle-filled" : symbol_, ink)
+            .pixmap(QSize(Typography::scaled(iconWidth), Typography::scaled(iconWidth)), devicePixelRatioF()));
     title_.setFont(Typography::system(13, current_ ? QFont::DemiBold : QFont::Normal));
     setTextColour(title_, ink);
     AccessibleMarks::setSelected(*this, current_);

@@ -1,6 +1,7 @@
 #include "app/setup/SetupView.hpp"
 
 #include "app/look/Accent.hpp"
+#include "app/look/Typography.hpp"
 
 namespace kelmora {
 
@@ -21,6 +22,7 @@ SetupView::SetupView(BridgeModel& model, Settings& settings, bool showOutputFirs
       returnKey_(QKeySequence(Qt::Key_Return), this),
       enterKey_(QKeySequence(Qt::Key_Enter), this),
       escapeKey_(QKeySequence(Qt::Key_Escape), this) {
+    tintWithAccent(*this);
     sidebar_.setObjectName("setupSidebar");
     welcome_.setObjectName("welcomeStep");
     speaker_.setObjectName("speakerStep");
@@ -43,9 +45,9 @@ SetupView::SetupView(BridgeModel& model, Settings& settings, bool showOutputFirs
     divider_.setFrameShape(QFrame::HLine);
     divider_.setFrameShadow(QFrame::Sunken);
     left_.setAutoDefault(false);
-    left_.setMinimumHeight(32);
+    left_.setMinimumHeight(Typography::scaled(32));
     primary_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    primary_.setFixedHeight(32);
+    primary_.setFixedHeight(Typography::scaled(32));
     footer_.setContentsMargins(30, 16, 30, 16);
     footer_.setSpacing(12);
     footer_.addWidget(&left_);
@@ -142,10 +144,10 @@ void SetupView::refresh() {
 
     const bool busy = running();
     if (step_ == SetupStep::welcome) {
-        left_.setText(settings_.completedSetup() ? "Schließen" : "Später einrichten");
+        left_.setText(settings_.completedSetup() ? tr("Close") : tr("Set up later"));
         left_.setEnabled(true);
     } else {
-        left_.setText("Zurück");
+        left_.setText(tr("Back"));
         left_.setEnabled(!busy);
     }
 
@@ -153,9 +155,11 @@ void SetupView::refresh() {
     bool enabled = !busy;
     if (step_ != SetupStep::welcome) enabled = enabled && speaker_.targetValid();
     if (step_ == SetupStep::audio) enabled = enabled && !bridge.active() && !bridge.busy();
-    primary_.setText(step_ == SetupStep::welcome ? "Einrichten" : step_ == SetupStep::speaker ? "Weiter" : "Fertig");
+    primary_.setText(step_ == SetupStep::welcome   ? tr("Set up")
+                     : step_ == SetupStep::speaker ? tr("Next")
+                                                   : tr("Done"));
     primary_.setAccessibleName(primary_.text());
-    primary_.setMinimumWidth(qMax(96, primary_.sizeHint().width()));
+    primary_.setMinimumWidth(qMax(Typography::scaled(96), primary_.sizeHint().width()));
     primary_.setEnabled(enabled);
 }
 

@@ -10,18 +10,18 @@
 namespace kelmora {
 
 QUrl SpeakerStep::addressHelp() {
-    return QUrl("https://support.sonos.com/de-de/search?query=IP-Adresse");
+    return QUrl(tr("https://support.sonos.com/en-us/search?query=IP%20address"));
 }
 
 SpeakerStep::SpeakerStep(BridgeModel& model, Settings& settings)
     : model_(model),
       settings_(settings),
-      introduction_("Wo soll der Ton laufen?",
-                    "Gib die lokale IPv4-Adresse eines Sonos-Lautsprechers ein. Bei einem Stereopaar genügt eine der "
-                    "beiden Adressen."),
-      link_("Sonos-IP-Adresse finden", FlatButton::Kind::link),
-      check_("Verbindung prüfen"),
-      checking_("Sonos wird abgefragt …"),
+      introduction_(tr("Where should the sound play?"),
+                    tr("Enter the local IPv4 address of a Sonos speaker. For a stereo pair, either of the two "
+                       "addresses will do.")),
+      link_(tr("Find the Sonos IP address"), FlatButton::Kind::link),
+      check_(tr("Check connection")),
+      checking_(tr("Asking Sonos …")),
       network_(model) {
     link_.setObjectName("addressHelp");
     field_.setObjectName("addressField");
@@ -32,8 +32,8 @@ SpeakerStep::SpeakerStep(BridgeModel& model, Settings& settings)
     link_.setToolTip(addressHelp().toString());
     link_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    field_.setPlaceholderText("z. B. 192.168.1.25");
-    field_.setAccessibleName("Sonos-IPv4-Adresse");
+    field_.setPlaceholderText(tr("e.g. 192.168.1.25"));
+    field_.setAccessibleName(tr("Sonos IPv4 address"));
     field_.setText(QString::fromStdString(settings_.target()));
     fieldRow_.setContentsMargins(0, 0, 0, 0);
     fieldRow_.setSpacing(8);
@@ -81,13 +81,13 @@ void SpeakerStep::check() {
     if (running() || !targetValid()) return;
     auto reached = [this](BridgeModel::ConnectionCheck found) {
         const auto room = QString::fromStdString(found.room.name);
-        finish({room + " erreichbar",
-                "Sonos " + QString::fromStdString(found.room.address) + " · PC " +
-                    QString::fromStdString(found.localAddress),
+        finish({tr("%1 reachable").arg(room),
+                tr("Sonos %1 · computer %2")
+                    .arg(QString::fromStdString(found.room.address), QString::fromStdString(found.localAddress)),
                 true});
     };
     auto failed = [this](const Failure& failure) {
-        finish({"Sonos konnte nicht erreicht werden", EngineText::failure(failure), false});
+        finish({tr("Sonos could not be reached"), EngineText::failure(failure), false});
     };
     operation_ = model_.checkConnection(*this, trimmedTarget(), settings_.trimmedSource(), reached, failed);
     refresh();

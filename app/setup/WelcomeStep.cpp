@@ -3,10 +3,12 @@
 namespace kelmora {
 
 WelcomeStep::WelcomeStep()
-    : introduction_("Willkommen bei Kelmora", "Übertrage den Ton deines PCs direkt an deine Sonos-Lautsprecher."),
-      choose_("speaker-pair", "Sonos-Ausgabe auswählen", "Wähle deinen Raum und prüfe die Verbindung."),
-      test_("waveform-checked", "Systemaudio testen", "Ein Testton prüft, ob der PC Audio an die App liefert."),
-      start_("tray-panel", "Im Systembereich starten", "Dort steuerst du den Stream und die Sonos-Lautstärke.") {
+    : introduction_(tr("Welcome to Kelmora"), tr("Send your computer's sound straight to your Sonos speakers.")),
+      choose_("speaker-pair", tr("Choose a Sonos output"), tr("Choose your room and check the connection.")),
+      test_("waveform-checked", tr("Test the system audio"),
+            tr("A test tone checks that the computer delivers audio to the app.")),
+      start_("tray-panel", tr("Start in the system tray"),
+             tr("From there you control the stream and the Sonos volume.")) {
     features_.setContentsMargins(0, 0, 0, 0);
     features_.setSpacing(16);
     features_.addWidget(&choose_);

@@ -1,5 +1,6 @@
 #include "app/shell/AppLifecycle.hpp"
 
+#include "app/look/Typography.hpp"
 #include "app/state/QSettingsStore.hpp"
 
 #include <QCoreApplication>
@@ -42,9 +43,9 @@ void AppLifecycle::openSetup(bool showOutputFirst) {
         setupWindow_->bringToFront();
         return;
     }
-    auto window = std::make_unique<HostWindow>("Kelmora – Einrichtung");
+    auto window = std::make_unique<HostWindow>(tr("Kelmora – Setup"));
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    window->setFixedSize(setupWidth, setupHeight);
+    window->setFixedSize(Typography::scaled(setupWidth), Typography::scaled(setupHeight));
     auto close = [window = QPointer<HostWindow>(window.get()), lifecycle = QPointer<AppLifecycle>(this)] {
         if (window) window->close();
         if (lifecycle && lifecycle->settings_.completedSetup()) lifecycle->openDashboard();
@@ -62,9 +63,9 @@ void AppLifecycle::openDashboard() {
         dashboard_->bringToFront();
         return;
     }
-    auto window = std::make_unique<HostWindow>("Kelmora – Übersicht");
-    window->resize(dashboardWidth, dashboardHeight);
-    window->setMinimumSize(dashboardMinimumWidth, dashboardMinimumHeight);
+    auto window = std::make_unique<HostWindow>(tr("Kelmora – Overview"));
+    window->resize(Typography::scaled(dashboardWidth), Typography::scaled(dashboardHeight));
+    window->setMinimumSize(Typography::scaled(dashboardMinimumWidth), Typography::scaled(dashboardMinimumHeight));
     window->setContent(dashboardFactory_ ? dashboardFactory_(views()) : std::make_unique<QWidget>());
     connect(window.get(), &HostWindow::closed, this, [this, shown = window.get()] { dropWindow(shown); });
     dashboard_ = std::move(window);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -20,7 +22,13 @@ public:
     void setContent(std::unique_ptr<QWidget> content);
     QWidget* content() const { return content_.get(); }
 
-    // Shows the window in the middle of its screen's available area, in front.
+    // Room a window manager's frame may take around a window: a title bar and borders.
+    static constexpr QMargins frameRoom{8, 40, 8, 8};
+    // Where a window's content may lie in a screen's available area, frame included.
+    static QRect roomIn(const QRect& available);
+
+    // Shows the window in front, in the middle of its screen's available area; a window larger
+    // than that area (a large font, a high scale factor) is made as small as needed to fit.
     void showCentred();
     // Shows it (restored when minimised), raises it and asks for the keyboard focus.
     void bringToFront();

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include <charconv>
+#include <QLocale>
 
 namespace kelmora {
 
@@ -18,43 +18,47 @@ QString EngineText::status(const BridgeStatus& status) {
     using Phase = BridgeStatus::Phase;
     switch (status.phase) {
         case Phase::ready:
-            return "Bereit";
+            return tr("Ready");
         case Phase::starting:
-            return "Stream wird gestartet …";
+            return tr("Starting the stream …");
         case Phase::releasingPrevious:
-            return "Sonos-Stream wird freigegeben …";
+            return tr("Releasing the Sonos stream …");
         case Phase::waitingForFetch:
-            return "Warte auf Sonos-Streamabruf …";
+            return tr("Waiting for Sonos to fetch the stream …");
         case Phase::connected:
-            return QString("%1 verbunden").arg(formatLabel(status.format.value_or(AudioFormat::wav)));
+            return tr("%1 connected").arg(formatLabel(status.format.value_or(AudioFormat::wav)));
         case Phase::recovering:
-            return "Verbindung wird wiederhergestellt …";
+            return tr("Restoring the connection …");
+        case Phase::pausedAtSpeaker:
+            return tr("Paused at the speaker");
         case Phase::waitingForAudio:
-            return "Warte auf Systemaudio";
+            return tr("Waiting for system audio");
         case Phase::noFetch:
-            return "Kein aktiver Streamabruf";
+            return tr("No active stream fetch");
         case Phase::encoderWaiting:
-            return "Encoder wartet auf verwertbares Audio";
+            return tr("The encoder is waiting for usable audio");
         case Phase::stopping:
-            return "Stream wird beendet …";
+            return tr("Stopping the stream …");
         case Phase::stopped:
-            return "Stream beendet";
+            return tr("Stream stopped");
         case Phase::stopPending:
-            return "Sonos-Stopp ausstehend";
+            return tr("Sonos stop pending");
         case Phase::endedByWatchdog:
-            return "Stream wegen fehlender Übertragung beendet";
+            return tr("Stream ended: nothing was transferred");
+        case Phase::endedAfterPause:
+            return tr("Stream ended after a 30-minute pause");
         case Phase::otherSource:
-            return "Sonos spielt eine andere Quelle";
+            return tr("Sonos is playing another source");
         case Phase::encoderFailed:
-            return "Encoder ausgefallen";
+            return tr("Encoder failed");
         case Phase::startFailed:
-            return "Start fehlgeschlagen";
+            return tr("Start failed");
         case Phase::portInUse:
-            return "TCP-Port belegt";
+            return tr("TCP port in use");
         case Phase::coordinatorFound:
-            return "Sonos-Koordinator gefunden";
+            return tr("Sonos coordinator found");
         case Phase::probeFailed:
-            return "Verbindungsprüfung fehlgeschlagen";
+            return tr("Connection check failed");
     }
     return {};
 }
@@ -62,11 +66,11 @@ QString EngineText::status(const BridgeStatus& status) {
 QString EngineText::formatLabel(AudioFormat format) {
     switch (format.value()) {
         case AudioFormat::wav:
-            return "WAV direkt";
+            return tr("WAV direct");
         case AudioFormat::flac:
-            return "FLAC 24 Bit";
+            return tr("FLAC 24 bit");
         case AudioFormat::mp3:
-            return "MP3-Radio";
+            return tr("MP3 radio");
     }
     return {};
 }
@@ -74,9 +78,9 @@ QString EngineText::formatLabel(AudioFormat format) {
 QString EngineText::volumeError(Bridge::VolumeError error) {
     switch (error) {
         case Bridge::VolumeError::readFailed:
-            return "Lautstärke konnte nicht gelesen werden.";
+            return tr("The volume could not be read.");
         case Bridge::VolumeError::writeFailed:
-            return "Lautstärke konnte nicht gesetzt werden.";
+            return tr("The volume could not be set.");
     }
     return {};
 }
@@ -91,235 +95,231 @@ QString EngineText::failure(const Failure& failure) {
         case ErrorKind::system:
             return system(failure.reason, detail);
         case ErrorKind::cancelled:
-            return "Vorgang abgebrochen.";
+            return tr("Operation cancelled.");
         case ErrorKind::unknown:
-            return detail.isEmpty() ? QString("Unbekannter Fehler.") : detail;
+            return detail.isEmpty() ? tr("Unknown error.") : detail;
 
         case ErrorKind::soapUnanswered:
-            return QString("%1 auf %2:1400: %3").arg(action, host, cause);
+            return tr("%1 on %2:1400: %3").arg(action, host, cause);
         case ErrorKind::soapFault:
-            return QString("%1 auf %2: Sonos-Fehler %3 %4").arg(action, host, code, detail);
+            return tr("%1 on %2: Sonos error %3 %4").arg(action, host, code, detail);
         case ErrorKind::soapInvalidReply:
-            return QString("%1 auf %2: HTTP %3 oder ungültiges SOAP-XML.").arg(action, host, code);
+            return tr("%1 on %2: HTTP %3 or invalid SOAP XML.").arg(action, host, code);
         case ErrorKind::invalidAddress:
-            return "Eine gültige IPv4-Adresse eingeben.";
+            return tr("Enter a valid IPv4 address.");
         case ErrorKind::invalidSpeakerAddress:
-            return "Gib eine gültige Sonos-IPv4-Adresse ein.";
+            return tr("Enter a valid Sonos IPv4 address.");
         case ErrorKind::invalidCoordinator:
-            return "Ungültige Koordinator-IP.";
+            return tr("Invalid coordinator IP.");
         case ErrorKind::invalidVolumeRequest:
-            return "Ungültige Gruppenlautstärke oder Koordinator-IP.";
+            return tr("Invalid group volume or coordinator IP.");
         case ErrorKind::invalidXmlReply:
-            return "Ungültige XML-Antwort von Sonos.";
+            return tr("Invalid XML reply from Sonos.");
         case ErrorKind::noTopology:
-            return "GetZoneGroupState lieferte keine Gruppentopologie.";
+            return tr("GetZoneGroupState returned no group topology.");
         case ErrorKind::invalidTopology:
-            return "Sonos-Gruppentopologie ist ungültig.";
+            return tr("The Sonos group topology is invalid.");
         case ErrorKind::noReachableCoordinator:
-            return QString(
-                       "Kein erreichbarer Gruppenkoordinator in der Topologie für %1. Bei einem Stereopaar auch "
-                       "die andere IP probieren.")
+            return QString(tr("No reachable group coordinator in the topology for %1. For a stereo pair, try the other "
+                              "IP as well."))
                 .arg(host);
         case ErrorKind::deviceDescriptionUnreadable:
-            return "Sonos-Gerätebeschreibung konnte nicht gelesen werden.";
+            return tr("The Sonos device description could not be read.");
         case ErrorKind::noRoomName:
-            return QString("Sonos meldet für %1 keinen Raumnamen.").arg(host);
+            return tr("Sonos reports no room name for %1.").arg(host);
         case ErrorKind::noCurrentSource:
-            return "Sonos meldet keine aktuelle Wiedergabequelle.";
+            return tr("Sonos reports no current playback source.");
         case ErrorKind::oldStreamStillOpen: {
-            const QString state = detail.isEmpty() ? QString("Unbekannt") : detail;
-            const QString text = QString("Sonos hält den alten Stream noch geöffnet (%1).").arg(state);
+            const QString state = detail.isEmpty() ? tr("Unknown") : detail;
+            const QString text = tr("Sonos still holds the old stream open (%1).").arg(state);
             return failure.cause ? text + " " + cause : text;
         }
         case ErrorKind::invalidGroupVolume:
-            return "Sonos meldet keine gültige Gruppenlautstärke.";
+            return tr("Sonos reports no valid group volume.");
 
         case ErrorKind::flacNotInstalled:
-            return "Für FLAC 24 Bit wird libFLAC benötigt. Installation: sudo apt install libflac12";
+            return tr("FLAC 24 bit needs libFLAC. To install it: sudo apt install libflac12");
         case ErrorKind::flacNotLoaded:
-            return QString("libFLAC konnte nicht geladen werden: %1")
-                .arg(detail.isEmpty() ? QString("Unbekannter Ladefehler") : detail);
+            return tr("libFLAC could not be loaded: %1").arg(detail.isEmpty() ? tr("unknown loading error") : detail);
         case ErrorKind::flacSymbolMissing:
-            return QString("libFLAC: Funktionssymbol %1 fehlt.").arg(detail);
+            return tr("libFLAC: the function symbol %1 is missing.").arg(detail);
         case ErrorKind::flacEncoderNotCreated:
-            return "FLAC-Encoder konnte nicht angelegt werden.";
+            return tr("The FLAC encoder could not be created.");
         case ErrorKind::flacEncoderNotStarted:
-            return "FLAC-Encoder konnte nicht gestartet werden.";
+            return tr("The FLAC encoder could not be started.");
         case ErrorKind::flacNoAudio:
-            return "FLAC konnte keine Audiodaten erzeugen.";
+            return tr("FLAC could not produce audio data.");
 
         case ErrorKind::serverEnded:
-            return "HTTP-Server beendet.";
+            return tr("HTTP server ended.");
         case ErrorKind::invalidListenerAddress:
-            return QString("Ungültige Adresse für den HTTP-Listener: %1.").arg(host);
+            return tr("Invalid address for the HTTP listener: %1.").arg(host);
         case ErrorKind::listenerFailed:
-            return QString("HTTP-Listener %1: %2").arg(host, cause);
+            return tr("HTTP listener %1: %2").arg(host, cause);
         case ErrorKind::listenerAlreadyStarted:
-            return "Der HTTP-Listener wurde bereits gestartet oder beendet.";
+            return tr("The HTTP listener was already started or ended.");
         case ErrorKind::serverNotReady:
-            return "HTTP-Server wurde nicht rechtzeitig bereit.";
+            return tr("The HTTP server did not become ready in time.");
         case ErrorKind::listenerNotReadyForSession:
-            return "Der HTTP-Listener ist für eine neue Sitzung nicht bereit.";
+            return tr("The HTTP listener is not ready for a new session.");
         case ErrorKind::portInUse:
-            return QString(
-                       "TCP-Port %1 auf %2 ist bereits belegt. Beende eine eventuell noch laufende ältere Kelmora "
-                       "oder prüfe den Prozess im Terminal mit: lsof -nP -iTCP:%1 -sTCP:LISTEN\nWenn du den Port "
-                       "in den Einstellungen änderst, muss Sonos den neuen Port erreichen können.")
+            return QString(tr("TCP port %1 on %2 is already in use. Quit an older Kelmora that may still be running, "
+                              "or look for the process in a terminal with: lsof -nP -iTCP:%1 -sTCP:LISTEN\nIf you "
+                              "change the port in the settings, Sonos must be able to reach the new port."))
                 .arg(code, host);
 
         case ErrorKind::ffmpegNotInstalled:
-            return "FFmpeg fehlt. Im Terminal installieren mit: sudo apt install ffmpeg";
+            return tr("FFmpeg is missing. Install it in a terminal with: sudo apt install ffmpeg");
         case ErrorKind::ffmpegMissingForMP3:
-            return "FFmpeg fehlt für den MP3-Modus.";
+            return tr("FFmpeg is missing for the MP3 mode.");
         case ErrorKind::ffmpegPipeNotNonBlocking:
-            return "FFmpeg-Pipe konnte nicht auf nichtblockierenden Betrieb gestellt werden.";
+            return tr("The FFmpeg pipe could not be switched to non-blocking mode.");
         case ErrorKind::ffmpegPipeSignalNotIgnored:
-            return "FFmpeg-Pipe konnte nicht für sicheren Schreibzugriff konfiguriert werden.";
+            return tr("The FFmpeg pipe could not be set up for safe writing.");
         case ErrorKind::ffmpegEnded:
-            return QString("FFmpeg beendet (Status %1).").arg(code);
+            return tr("FFmpeg ended (status %1).").arg(code);
         case ErrorKind::ffmpegSaid:
             return detail;
         case ErrorKind::pcmNotHandedToFFmpeg:
-            return "PCM konnte nicht an FFmpeg übergeben werden.";
+            return tr("PCM could not be handed to FFmpeg.");
 
         case ErrorKind::captureTapFailed:
-            return captureStep("Soundserver-Aufnahme anlegen", failure);
+            return captureStep(tr("Creating the sound server capture"), failure);
         case ErrorKind::captureFormatFailed:
-            return captureStep("Aufnahmeformat lesen", failure);
+            return captureStep(tr("Reading the capture format"), failure);
         case ErrorKind::captureDeviceFailed:
-            return captureStep("Privates Audiogerät anlegen", failure);
+            return captureStep(tr("Creating the private audio device"), failure);
         case ErrorKind::captureCallbackFailed:
-            return captureStep("Audio-Callback registrieren", failure);
+            return captureStep(tr("Registering the audio callback"), failure);
         case ErrorKind::captureStartFailed:
-            return captureStep("Audioaufnahme starten", failure);
+            return captureStep(tr("Starting the audio capture"), failure);
         case ErrorKind::unsupportedCaptureFormat:
-            return "Der Soundserver liefert kein unterstütztes Stereo-Float32-Format.";
+            return tr("The sound server delivers no supported stereo float32 format.");
         case ErrorKind::unexpectedFrameFormat:
-            return "Unerwartetes PCM-Frameformat.";
+            return tr("Unexpected PCM frame format.");
         case ErrorKind::audioBufferNotCreated:
-            return "Audiopuffer konnte nicht angelegt werden.";
+            return tr("The audio buffer could not be created.");
         case ErrorKind::audioCallbackMissing:
-            return "Audio-Callback fehlt.";
+            return tr("The audio callback is missing.");
 
         case ErrorKind::audioBufferMissing:
-            return "Audiopuffer fehlt.";
+            return tr("The audio buffer is missing.");
         case ErrorKind::routeProbeNotCreated:
-            return "UDP-Routenprobe konnte nicht angelegt werden.";
+            return tr("The UDP route probe could not be created.");
         case ErrorKind::noRoute:
-            return QString("Keine IPv4-Route zu %1.").arg(host);
+            return tr("No IPv4 route to %1.").arg(host);
         case ErrorKind::localAddressUnknown:
-            return "Lokale IPv4-Adresse konnte nicht ermittelt werden.";
+            return tr("The local IPv4 address could not be determined.");
         case ErrorKind::localAddressNotIPv4:
-            return "Die PC-Adresse muss eine IPv4-Adresse sein.";
+            return tr("The computer's address must be an IPv4 address.");
         case ErrorKind::invalidPort:
-            return "HTTP-Port: 1024 bis 65535 eingeben.";
+            return tr("HTTP port: enter 1024 to 65535.");
         case ErrorKind::unsupportedSampleRate:
-            return QString("%1 erwartet 44,1 oder 48 kHz. Wähle eine passende PC-Ausgaberate oder MP3-Radio.")
+            return tr("%1 expects 44.1 or 48 kHz. Choose a matching output rate on the computer, or MP3 radio.")
                 .arg(formatLabel(failure.format.value_or(AudioFormat::wav)));
         case ErrorKind::streamRunning:
-            return "Beende zuerst den laufenden Stream.";
+            return tr("Stop the running stream first.");
 
         case ErrorKind::addressAlreadySaved:
-            return "Diese IP-Adresse ist bereits gespeichert.";
+            return tr("This IP address is already saved.");
         case ErrorKind::speakersNotSaved:
-            return "Die Lautsprecherliste konnte nicht gespeichert werden.";
+            return tr("The speaker list could not be saved.");
         case ErrorKind::tooManySpeakers:
-            return QString("Es können höchstens %1 Lautsprecher gespeichert werden.").arg(q(failure.code));
+            return tr("At most %1 speakers can be saved.").arg(q(failure.code));
         case ErrorKind::speakerListTooLarge:
-            return "Die Lautsprecherliste wäre zu groß. Wähle einen kürzeren Namen.";
+            return tr("The speaker list would be too large. Choose a shorter name.");
         case ErrorKind::speakerNameTooLong:
-            return QString("Der Name darf höchstens %1 Zeichen lang sein.").arg(q(failure.code));
+            return tr("The name may be at most %1 characters long.").arg(q(failure.code));
     }
     return {};
 }
 
 QString EngineText::captureStep(const QString& step, const Failure& failure) {
-    return QString("%1 fehlgeschlagen (Fehler %2). Prüfe, ob PulseAudio oder PipeWire läuft.")
-        .arg(step, q(failure.code));
+    return tr("%1 failed (error %2). Check that PulseAudio or PipeWire is running.").arg(step, q(failure.code));
 }
 
 QString EngineText::system(SystemReason reason, const QString& libraryText) {
     switch (reason) {
         case SystemReason::noError:
-            return "Kein Fehler.";
+            return tr("No error.");
         case SystemReason::unsupportedProtocol:
-            return "Nicht unterstütztes Protokoll.";
+            return tr("Unsupported protocol.");
         case SystemReason::malformedURL:
-            return "Ungültige URL.";
+            return tr("Invalid URL.");
         case SystemReason::unresolvedHost:
-            return "Der Hostname konnte nicht aufgelöst werden.";
+            return tr("The host name could not be resolved.");
         case SystemReason::connectFailed:
-            return "Verbindung fehlgeschlagen.";
+            return tr("Connection failed.");
         case SystemReason::invalidReply:
-            return "Ungültige Antwort vom Server.";
+            return tr("Invalid reply from the server.");
         case SystemReason::partialReply:
-            return "Die Antwort wurde nicht vollständig übertragen.";
+            return tr("The reply was not transferred completely.");
         case SystemReason::outOfMemory:
-            return "Nicht genügend Arbeitsspeicher.";
+            return tr("Not enough memory.");
         case SystemReason::requestTimedOut:
-            return "Zeitüberschreitung der Anfrage.";
+            return tr("The request timed out.");
         case SystemReason::cancelled:
-            return "Vorgang abgebrochen.";
+            return tr("Operation cancelled.");
         case SystemReason::closedWithoutReply:
-            return "Der Server hat die Verbindung ohne Antwort geschlossen.";
+            return tr("The server closed the connection without a reply.");
         case SystemReason::sendFailed:
-            return "Fehler beim Senden der Daten.";
+            return tr("Error sending the data.");
         case SystemReason::receiveFailed:
-            return "Fehler beim Empfangen der Daten.";
+            return tr("Error receiving the data.");
         case SystemReason::unknownEncoding:
-            return "Unbekannte Kodierung der Antwort.";
+            return tr("Unknown encoding of the reply.");
         case SystemReason::replyTooLarge:
-            return "Die Antwort ist zu groß.";
+            return tr("The reply is too large.");
         case SystemReason::tooManyRedirects:
-            return "Zu viele Weiterleitungen.";
+            return tr("Too many redirects.");
         case SystemReason::connectionRefused:
-            return "Verbindung abgelehnt.";
+            return tr("Connection refused.");
         case SystemReason::connectionTimedOut:
-            return "Zeitüberschreitung der Verbindung.";
+            return tr("The connection timed out.");
         case SystemReason::hostUnreachable:
-            return "Host nicht erreichbar.";
+            return tr("Host unreachable.");
         case SystemReason::hostDown:
-            return "Host ist nicht aktiv.";
+            return tr("The host is down.");
         case SystemReason::networkUnreachable:
-            return "Netzwerk nicht erreichbar.";
+            return tr("Network unreachable.");
         case SystemReason::networkDown:
-            return "Netzwerk ist nicht aktiv.";
+            return tr("The network is down.");
         case SystemReason::connectionReset:
-            return "Verbindung vom Gegenüber zurückgesetzt.";
+            return tr("Connection reset by the peer.");
         case SystemReason::connectionAborted:
-            return "Verbindung abgebrochen.";
+            return tr("Connection aborted.");
         case SystemReason::notConnected:
-            return "Keine Verbindung.";
+            return tr("Not connected.");
         case SystemReason::brokenPipe:
-            return "Die Verbindung wurde unterbrochen.";
+            return tr("The connection was broken.");
         case SystemReason::addressInUse:
-            return "Adresse wird bereits verwendet.";
+            return tr("The address is already in use.");
         case SystemReason::addressNotAvailable:
-            return "Die angeforderte Adresse ist nicht verfügbar.";
+            return tr("The requested address is not available.");
         case SystemReason::accessDenied:
-            return "Zugriff verweigert.";
+            return tr("Access denied.");
         case SystemReason::notPermitted:
-            return "Vorgang nicht zulässig.";
+            return tr("Operation not permitted.");
         case SystemReason::noSuchFile:
-            return "Datei oder Verzeichnis nicht gefunden.";
+            return tr("No such file or directory.");
         case SystemReason::tooManyOpenFiles:
-            return "Zu viele offene Dateien.";
+            return tr("Too many open files.");
         case SystemReason::tooManyOpenFilesInSystem:
-            return "Zu viele offene Dateien im System.";
+            return tr("Too many open files in the system.");
         case SystemReason::invalidArgument:
-            return "Ungültiges Argument.";
+            return tr("Invalid argument.");
         case SystemReason::temporarilyUnavailable:
-            return "Ressource vorübergehend nicht verfügbar.";
+            return tr("Resource temporarily unavailable.");
         case SystemReason::interrupted:
-            return "Unterbrochener Systemaufruf.";
+            return tr("Interrupted system call.");
         case SystemReason::badDescriptor:
-            return "Ungültiger Dateideskriptor.";
+            return tr("Bad file descriptor.");
         case SystemReason::cannotExecute:
-            return "Programm kann nicht ausgeführt werden.";
+            return tr("The program cannot be executed.");
         case SystemReason::invalidRequestHeader:
-            return "Ungültige Kopfzeile in der Anfrage.";
+            return tr("Invalid header line in the request.");
         case SystemReason::unsupportedMethod:
-            return QString("Nicht unterstützte HTTP-Methode %1.").arg(libraryText);
+            return tr("Unsupported HTTP method %1.").arg(libraryText);
         case SystemReason::other:
             return libraryText;
     }
@@ -328,12 +328,8 @@ QString EngineText::system(SystemReason reason, const QString& libraryText) {
 
 QString EngineText::rate(std::optional<double> megabitsPerSecond) {
     if (!megabitsPerSecond) return "—";
-    // to_chars ignores the process locale; the decimal comma is written here.
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, *megabitsPerSecond, std::chars_format::fixed, 2).ptr;
-    QString number = QString::fromLatin1(text, static_cast<int>(end - text));
-    number.replace('.', ',');
-    return QString("%1 Mbit/s").arg(number);
+    // The default locale is the language's (Translations), not the process's.
+    return tr("%1 Mbit/s").arg(QLocale().toString(*megabitsPerSecond, 'f', 2));
 }
 
 QString EngineText::route(const RouteReport& route) {
@@ -342,36 +338,35 @@ QString EngineText::route(const RouteReport& route) {
         peers.append(q(peer));
     QString address = q(route.address);
     if (route.port) address = QString("%1:%2/TCP").arg(address, QString::number(*route.port));
-    return QString("Sonos-Raum: %1\nKoordinator: %2:1400\nAdressen der Gruppe: %3\nPC-Stream: %4")
+    return tr("Sonos room: %1\nCoordinator: %2:1400\nGroup addresses: %3\nComputer stream: %4")
         .arg(q(route.room), q(route.coordinator), peers.join(", "), address);
 }
 
 QString EngineText::transport(const StreamCounters::Transport& transport) {
     if (transport.failure) return failure(*transport.failure);
-    if (!transport.state) return "Noch keine Rückmeldung";
-    return transport.state->empty() ? QString("Unbekannt") : q(*transport.state);
+    if (!transport.state) return tr("No answer yet");
+    return transport.state->empty() ? tr("Unknown") : q(*transport.state);
 }
 
 QString EngineText::counters(const StreamCounters& counters) {
-    const QString request =
-        counters.lastRequest ? QString("%1 von %2").arg(q(counters.lastRequest->method), q(counters.lastRequest->peer))
-                             : QString("—");
+    const QString request = counters.lastRequest
+                                ? tr("%1 from %2").arg(q(counters.lastRequest->method), q(counters.lastRequest->peer))
+                                : QString("—");
     QStringList lines;
-    lines << QString("Tap: %1 Hz, %2 PCM-Frames")
-                 .arg(QString::number(counters.sampleRate), QString::number(counters.captured))
-          << QString("Verworfen: %1 PCM-Frames").arg(QString::number(counters.dropped))
-          << QString("Erzeugt: %1 Bytes Audio").arg(QString::number(counters.encoded))
-          << QString("HTTP: %1 aktive Abrufe, %2 GET/HEAD")
-                 .arg(QString::number(counters.listeners), QString::number(counters.requests));
+    lines
+        << tr("Tap: %1 Hz, %2 PCM frames").arg(QString::number(counters.sampleRate), QString::number(counters.captured))
+        << tr("Dropped: %1 PCM frames").arg(QString::number(counters.dropped))
+        << tr("Produced: %1 bytes of audio").arg(QString::number(counters.encoded))
+        << tr("HTTP: %n active fetch(es), %1 GET/HEAD", nullptr, static_cast<int>(counters.listeners))
+               .arg(QString::number(counters.requests));
     for (const auto& stream : counters.streams) {
-        lines << QString("Abruf %1: %2 ms Rückstand, %3 ms übersprungen")
+        lines << tr("Fetch %1: %2 ms behind, %3 ms skipped")
                      .arg(q(stream.peer), QString::number(stream.backlog.count()),
                           QString::number(stream.skipped.count()));
     }
-    lines << QString("An TCP übergeben: %1 Bytes · %2").arg(QString::number(counters.sentBytes), rate(counters.rate))
-          << QString("Langsame Abrufe getrennt: %1").arg(QString::number(counters.slowDisconnects))
-          << QString("Letzte Anfrage: %1").arg(request)
-          << QString("Sonos-Transport: %1").arg(transport(counters.transport));
+    lines << tr("Handed to TCP: %1 bytes · %2").arg(QString::number(counters.sentBytes), rate(counters.rate))
+          << tr("Slow fetches cut off: %1").arg(QString::number(counters.slowDisconnects))
+          << tr("Last request: %1").arg(request) << tr("Sonos transport: %1").arg(transport(counters.transport));
     return lines.join('\n');
 }
 
@@ -381,22 +376,22 @@ QString EngineText::note(const ReportNote& note) {
         case ReportNote::Kind::failure:
             return cause;
         case ReportNote::Kind::previousSession:
-            return QString("Vorherige Sonos-Sitzung: %1").arg(cause);
+            return tr("Previous Sonos session: %1").arg(cause);
         case ReportNote::Kind::cleanUp:
-            return QString("Aufräumen auf Sonos: %1").arg(cause);
+            return tr("Cleaning up on Sonos: %1").arg(cause);
         case ReportNote::Kind::stopFailed:
-            return QString("Sonos-Stopp: %1").arg(cause);
+            return tr("Sonos stop: %1").arg(cause);
         case ReportNote::Kind::fetchRequested: {
-            const QString attempt = QString("Abruf neu angefordert (Versuch %1 von %2)")
+            const QString attempt = tr("Fetch requested again (attempt %1 of %2)")
                                         .arg(QString::number(note.attempt), QString::number(note.attempts));
             return note.failure ? QString("%1: %2").arg(attempt, cause) : attempt;
         }
         case ReportNote::Kind::playSystemAudio:
-            return "Ton am PC starten und die Standardausgabe prüfen.";
+            return tr("Start sound on the computer and check the default output.");
         case ReportNote::Kind::checkFetch:
-            return QString("Prüfe Sonos → PC auf TCP %1 und den Gruppenzustand.").arg(QString::number(note.port));
+            return tr("Check Sonos → computer on TCP %1 and the group's state.").arg(QString::number(note.port));
         case ReportNote::Kind::probeForRoute:
-            return "Sonos prüfen, um den Koordinator und die Route zu sehen.";
+            return tr("Check Sonos to see the coordinator and the route.");
     }
     return {};
 }
@@ -404,8 +399,8 @@ QString EngineText::note(const ReportNote& note) {
 QString EngineText::report(const DiagnosticsReport& report) {
     QStringList lines;
     if (report.route) lines << route(*report.route);
-    if (report.mode) lines << QString("Streammodus: %1").arg(formatLabel(*report.mode));
-    if (report.ffmpeg) lines << QString("FFmpeg: %1").arg(q(*report.ffmpeg));
+    if (report.mode) lines << tr("Stream mode: %1").arg(formatLabel(*report.mode));
+    if (report.ffmpeg) lines << tr("FFmpeg: %1").arg(q(*report.ffmpeg));
     if (report.stream) lines << counters(*report.stream);
     for (const auto& each : report.notes)
         lines << note(each);

@@ -11,9 +11,10 @@
 
 namespace kelmora {
 
-// The one place where the engine's values become the user's words: the controller's status,
-// failures, the diagnostics report, the format names and the volume errors. Views decide on the
-// values and show these texts; nothing compares them. Main thread only.
+// The one place where the engine's values become the user's words, in the installed language
+// (Translations): the controller's status, failures, the diagnostics report, the format names
+// and the volume errors. Views decide on the values and show these texts; nothing compares
+// them. Main thread only.
 class EngineText {
     Q_DECLARE_TR_FUNCTIONS(EngineText)
 
@@ -24,7 +25,7 @@ public:
     static QString formatLabel(AudioFormat format);
     static QString volumeError(Bridge::VolumeError error);
 
-    // "1,41 Mbit/s", "—" without a rate.
+    // "1.41 Mbit/s" ("1,41 Mbit/s" in German), "—" without a rate.
     static QString rate(std::optional<double> megabitsPerSecond);
 
 private:

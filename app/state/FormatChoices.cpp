@@ -8,14 +8,14 @@
 namespace kelmora {
 
 std::vector<FormatChoice> FormatChoices::all() {
-    auto choice = [](AudioFormat format, const char* hint, const char* explanation) {
-        return FormatChoice{format, EngineText::formatLabel(format), QString(hint), QString(explanation)};
+    auto choice = [](AudioFormat format, const QString& hint, const QString& explanation) {
+        return FormatChoice{format, EngineText::formatLabel(format), hint, explanation};
     };
     return {
-        choice(AudioFormat::wav, "PCM · 16 Bit · geringe Verzögerung", "Unkomprimierter Ton mit geringer Verzögerung."),
-        choice(AudioFormat::flac, "Verlustfrei · 24 Bit · experimentell",
-               "Experimenteller 24-Bit-Modus. Benötigt libFLAC."),
-        choice(AudioFormat::mp3, "160 kbit/s · kompatibler Radiomodus", "Kompatibler Radiomodus. Benötigt FFmpeg."),
+        choice(AudioFormat::wav, tr("PCM · 16 bit · low latency"), tr("Uncompressed sound with low latency.")),
+        choice(AudioFormat::flac, tr("Lossless · 24 bit · experimental"),
+               tr("Experimental 24-bit mode. Needs libFLAC.")),
+        choice(AudioFormat::mp3, tr("160 kbit/s · compatible radio mode"), tr("Compatible radio mode. Needs FFmpeg.")),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "protocol/AudioFormat.hpp"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,8 @@ struct FormatChoice {
 
 // The stream formats the user chooses between, in the pickers' order. Any thread.
 class FormatChoices {
+    Q_DECLARE_TR_FUNCTIONS(FormatChoices)
+
 public:
     static std::vector<FormatChoice> all();
     static FormatChoice of(AudioFormat format);

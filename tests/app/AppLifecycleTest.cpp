@@ -38,8 +38,9 @@ QStringList addressesOf(const SpeakerLibrary& library) {
     return addresses;
 }
 
+// In the middle of the room the screen leaves for the window and its frame.
 bool centred(const QWidget& window) {
-    const auto offset = window.geometry().center() - window.screen()->availableGeometry().center();
+    const auto offset = window.geometry().center() - HostWindow::roomIn(window.screen()->availableGeometry()).center();
     return offset.manhattanLength() <= 1;
 }
 

@@ -27,8 +27,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A home of its own for the application: configuration and runtime directory, and a session bus
-// address where none listens.
+// A home of its own for the application: configuration and runtime directory, a session bus
+// address where none listens, and a German desktop.
 class AppHome {
 public:
     AppHome() {
@@ -39,7 +39,9 @@ public:
         ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime() + "/no-bus").c_str(), 1);
+        ::setenv("LANGUAGE", "de", 1);
     }
+    ~AppHome() { ::unsetenv("LANGUAGE"); }
     std::string config() const { return directory_.path() + "/config"; }
     std::string runtime() const { return directory_.path() + "/runtime"; }
     void writeSettings(const std::string& lines) const {
@@ -139,6 +141,36 @@ TEST(AppProcess, AStartAtLoginOpensNoWindowButThePanel) {
         app.kill(SIGTERM);
         EXPECT_TRUE(endedCleanly(app));
     }
+}
+
+// German where the desktop asks for it first, English everywhere else; LANGUAGE comes before
+// LC_ALL, LC_MESSAGES and LANG.
+TEST(AppProcess, TheLanguageFollowsTheDesktop) {
+    AppHome home;
+    ::setenv("PULSE_SERVER", ("unix:" + home.runtime() + "/no-sound-server").c_str(), 1);
+    struct Desktop {
+        const char* language;
+        const char* messages;
+        const char* title;
+    };
+    const Desktop desktops[] = {
+        {"de", "C", "Kelmora – Einrichtung"},         {"en", "de_DE.UTF-8", "Kelmora – Setup"},
+        {"fr:de", "C", "Kelmora – Einrichtung"},      {"fr", "C", "Kelmora – Setup"},
+        {"", "de_AT.UTF-8", "Kelmora – Einrichtung"}, {"", "C", "Kelmora – Setup"},
+    };
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LANG");
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(std::string(desktop.language) + " / " + desktop.messages);
+        ::setenv("LANGUAGE", desktop.language, 1);
+        ::setenv("LC_MESSAGES", desktop.messages, 1);
+        Child app({KELMORA_APP_CHILD}, true);
+        EXPECT_TRUE(
+            says(app, std::string("windows: kelmora::HostWindow ") + desktop.title + ", kelmora::PanelWindow Kelmora"));
+        app.kill(SIGTERM);
+        EXPECT_TRUE(endedCleanly(app));
+    }
+    ::unsetenv("LC_MESSAGES");
 }
 
 class AppTermination : public SoundServerTest {};

@@ -4,6 +4,7 @@
 // list not read in full, the diagnostics that open by themselves, and the switch for starting at
 // login. Speakers that are not fakes live on loopback addresses where nothing listens, so the
 // volume reads of the dashboard go nowhere else.
+#include "app/look/Accent.hpp"
 #include "app/state/EngineText.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <functional>
@@ -79,6 +81,31 @@ private slots:
         QCOMPARE(sidebar.selectedRow(), std::nullopt);
         QVERIFY(part<DashboardEmptyState>(dashboard, "emptyState").isVisible());
         QVERIFY(!part<RoomHeader>(dashboard, "roomHeader").isVisible());
+    }
+
+    // An 85-character room name is cut short with "…" in the header, which keeps to the window:
+    // no horizontal scrolling.
+    void aLongNameEndsInAnEllipsis() {
+        const std::string name(85, 'W');
+        start(savedSpeakers({{"127.0.0.3", name}}, "127.0.0.3"));
+        auto& dashboard = view();
+        QTest::qWait(50);
+        const auto& shown = part<QLabel>(dashboard, "speakerName");
+        QVERIFY(shown.text().endsWith(QChar(0x2026)));
+        QVERIFY(shown.accessibleName() == qText(name));
+        const auto& header = part<RoomHeader>(dashboard, "roomHeader");
+        QVERIFY(header.geometry().right() < dashboard.width());
+        for (const auto* bar : dashboard.findChildren<QScrollBar*>())
+            QVERIFY(bar->orientation() == Qt::Vertical || !bar->isVisible());
+    }
+
+    // The selection, the slider and the picker in the accent, as in the panel.
+    void theDashboardTintsWithTheAccent() {
+        start(savedSpeakers({{"127.0.0.3", "Bad"}}, "127.0.0.3"));
+        auto& dashboard = view();
+        QCOMPARE(part<QListView>(dashboard, "speakerList").palette().color(QPalette::Highlight), accentColor());
+        QCOMPARE(part<QSlider>(dashboard, "volumeSlider").palette().color(QPalette::Highlight), accentColor());
+        QCOMPARE(part<SegmentedPicker>(dashboard, "formatPicker").palette().color(QPalette::Highlight), accentColor());
     }
 
     void aRowBecomesTheTargetUnlessAStreamRuns() {

@@ -1,7 +1,8 @@
-// The look in light and in dark: text links look like links, and a picker held while a stream
-// runs stays readable.
+// The look in light and in dark: text links look like links, a picker held while a stream runs
+// stays readable, and a changing number keeps its width.
 #include "app/look/FlatButton.hpp"
 #include "app/look/SegmentedPicker.hpp"
+#include "app/look/TabularLabel.hpp"
 #include "tests/app/Palettes.hpp"
 #include "tests/app/QtTestMain.hpp"
 
@@ -109,6 +110,25 @@ private slots:
             QVERIFY2(contrast(ink.text, ink.background) >= 4.5,
                      qPrintable(QString("%1: %2 on %3").arg(segment).arg(ink.text.name(), ink.background.name())));
         }
+    }
+
+    // Every digit of a changing number takes one width: the text does not wobble with the value.
+    void aTabularNumberKeepsItsWidth() {
+        TabularLabel shown;
+        shown.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        int width = -1;
+        for (const char* value : {"11 %", "47 %", "88 %", "10 %"}) {
+            shown.setText(value);
+            if (width < 0) width = shown.sizeHint().width();
+            QCOMPARE(shown.sizeHint().width(), width);
+        }
+        const auto metrics = shown.fontMetrics();
+        int widest = 0;
+        for (char digit = '0'; digit <= '9'; ++digit)
+            widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+        shown.setText("100 %");
+        QCOMPARE(shown.sizeHint().width(), 3 * widest + metrics.horizontalAdvance(" %") +
+                                               shown.contentsMargins().left() + shown.contentsMargins().right());
     }
 };
 

@@ -116,9 +116,8 @@ class MediaPlayerTest : public QObject {
 private slots:
     void init() {
         app_.emplace([](Settings& settings) { settings.setCompletedSetup(true); }, quietEnvironment());
-        player_.emplace(
-            app_->model(), app_->settings(),
-            MediaPlayer::Actions{[this] { app_->lifecycle().reopen(); }, [this] { ++quits_; }});
+        player_.emplace(app_->model(), app_->settings(),
+                        MediaPlayer::Actions{[this] { app_->lifecycle().reopen(); }, [this] { ++quits_; }});
         QVERIFY(player_->publish());
         desktop_.emplace();
         QTRY_VERIFY(desktop_->playerOnTheBus());
@@ -260,6 +259,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     QApplication application(argc, argv);
+    speakGerman();
     MediaPlayerTest test;
     return QTest::qExec(&test, argc, argv);
 }

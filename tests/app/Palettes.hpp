@@ -3,6 +3,8 @@
 // The desktop's colour schemes as the views meet them: Qt's own light palette and a dark one,
 // as a dark desktop theme hands it to the application. Main (test) thread only.
 
+#include "tests/app/ScreenshotLanguage.hpp"
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
@@ -24,7 +26,7 @@ inline QPalette darkPalette() {
 }
 
 // The palette the screenshot programs render in: dark when KELMORA_SCREENSHOT_PALETTE is
-// "dark". Their pictures then carry the suffix "-dark".
+// "dark". Their pictures then carry the suffix "-dark" (after the language's).
 inline bool screenshotsInDark() {
     return qEnvironmentVariable("KELMORA_SCREENSHOT_PALETTE") == "dark";
 }
@@ -34,9 +36,10 @@ inline void useScreenshotPalette() {
 }
 
 inline QString screenshotName(const QString& name) {
-    if (!screenshotsInDark()) return name;
-    QString dark = name;
-    return dark.insert(dark.lastIndexOf('.'), "-dark");
+    QString named = name;
+    if (screenshotsInEnglish()) named.insert(named.lastIndexOf('.'), "-en");
+    if (screenshotsInDark()) named.insert(named.lastIndexOf('.'), "-dark");
+    return named;
 }
 
 }  // namespace kelmora::testing

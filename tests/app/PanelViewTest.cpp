@@ -84,7 +84,7 @@ struct Parts {
 // The height the middle part's content asks for at the panel's width.
 int contentHeight(const QScrollArea& middle) {
     const auto& content = *middle.widget();
-    return content.hasHeightForWidth() ? content.heightForWidth(PanelView::panelWidth) : content.sizeHint().height();
+    return content.hasHeightForWidth() ? content.heightForWidth(PanelView::panelWidth()) : content.sizeHint().height();
 }
 
 }  // namespace
@@ -183,6 +183,19 @@ private slots:
         QTRY_COMPARE(EngineText::status(lifecycle_->model().bridge().status()), "Sonos-Koordinator gefunden");
         const auto topology = speaker.requests("GetZoneGroupState");
         QVERIFY(!topology.empty());
+    }
+
+    // A long room name is cut short with "…"; the panel keeps its width, the menu stays narrow.
+    void aLongRoomNameEndsInAnEllipsis() {
+        const std::string name(85, 'W');
+        lifecycle_->library().save("127.0.0.21", "", std::nullopt);
+        lifecycle_->model().setRoomName("127.0.0.21", name);
+        lifecycle_->settings().setTarget("127.0.0.21");
+        const auto p = show();
+        QTRY_VERIFY(p.roomName.text().endsWith(QChar(0x2026)));
+        QCOMPARE(p.view.width(), PanelView::panelWidth());
+        QVERIFY(p.roomName.geometry().right() < p.view.width());
+        QVERIFY(p.outputMenu.sizeHint().width() < p.view.width());
     }
 
     void theMenuListsTheSavedSpeakersInOrderAndChoosingOneSetsTheTarget() {
@@ -326,24 +339,24 @@ private slots:
         QCOMPARE(p.volumeSlider.value(), 60);
     }
 
-    void thePanelIsAsTallAsItsContentAndScrollsBeyond430() {
+    // As tall as its content, as far as the room its window has lets it grow; it scrolls beyond.
+    void thePanelIsAsTallAsItsContentAndScrollsBeyondItsLimit() {
         ListeningSpeaker listening;
         lifecycle_->settings().setTarget(listening.speaker.address());
         lifecycle_->settings().setPort(freePortText());
         const auto p = show();
         QCOMPARE(p.view.width(), 410);
         QTRY_COMPARE(p.middle.height(), contentHeight(p.middle));
-        QVERIFY(p.middle.height() < PanelView::middleMaximumHeight);
         QVERIFY(!p.middle.verticalScrollBar()->isVisible());
 
-        // Streaming, the report is 13 lines long; with both sections open it no longer fits.
+        // Streaming, the report is 13 lines long; with both sections open it no longer fits 600.
+        p.view.setHeightLimit(600);
         p.stream.click();
         QTRY_VERIFY_WITH_TIMEOUT(lifecycle_->model().bridge().diagnostics().stream.has_value(), 20000);
         p.settings.setExpanded(true);
         p.diagnostics.setExpanded(true);
-        QTRY_COMPARE(p.middle.height(), PanelView::middleMaximumHeight);
-        QVERIFY(contentHeight(p.middle) > PanelView::middleMaximumHeight);
         QTRY_VERIFY(p.middle.verticalScrollBar()->maximum() > 0);
+        QTRY_COMPARE(p.view.sizeHint().height(), 600);
 
         p.settings.setExpanded(false);
         p.diagnostics.setExpanded(false);

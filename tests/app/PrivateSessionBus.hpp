@@ -34,8 +34,11 @@ public:
     }
 
     // Runs argv (found on PATH) with `outputFd` of the child connected to the write end of a
-    // pipe whose read end is returned (or -1 without one).
-    int spawn(const std::vector<std::string>& argv, int outputFd = -1) {
+    // pipe whose read end is returned (or -1 without one). The child is started through setpriv
+    // with a parent-death signal, so it ends with the test even when the test is killed or aborts
+    // before this object is destroyed.
+    int spawn(std::vector<std::string> argv, int outputFd = -1) {
+        argv.insert(argv.begin(), {"setpriv", "--pdeathsig", "TERM", "--"});
         int ends[2] = {-1, -1};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

@@ -1,8 +1,10 @@
 #pragma once
 
-// The main of every application suite: the offscreen platform unless another one is asked
-// for, and a private configuration and runtime directory, so that no test reads or writes the
-// user's settings.
+// The main of every application suite: the offscreen platform with a 1920×1080 screen unless
+// another platform is asked for, a private configuration and runtime directory, so that no test
+// reads or writes the user's settings, and the German translation, which the views' tests expect.
+
+#include "app/shell/Translations.hpp"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -19,13 +21,19 @@ inline QTemporaryDir& privateConfigDirectory() {
 }
 
 inline void usePrivateDirectories() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KELMORA_OFFSCREEN_SCREENS);
     const auto root = privateConfigDirectory().path();
     QDir(root).mkpath("config");
     QDir(root).mkpath("runtime");
     QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
+}
+
+// After the application object exists: the views' texts in German.
+inline void speakGerman() {
+    Translations::install(QLocale(QLocale::German, QLocale::Germany));
 }
 
 // The object of type T named `name` inside `root`, as the views name their parts. The program
@@ -49,6 +57,7 @@ inline QString qText(const std::string& text) {
     int main(int argc, char* argv[]) {             \
         kelmora::testing::usePrivateDirectories(); \
         QApplication application(argc, argv);      \
+        kelmora::testing::speakGerman();           \
         TestClass test;                            \
         return QTest::qExec(&test, argc, argv);    \
     }

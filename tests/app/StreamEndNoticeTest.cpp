@@ -77,6 +77,8 @@ private slots:
         const Case cases[] = {
             {Phase::endedByWatchdog, std::nullopt, "Stream beendet",
              "Der Stream zu Küche wurde beendet, weil 30 Sekunden lang nichts übertragen wurde."},
+            {Phase::endedAfterPause, std::nullopt, "Stream beendet",
+             "Der Stream zu Küche wurde beendet, weil er 30 Minuten lang am Lautsprecher angehalten war."},
             {Phase::otherSource, std::nullopt, "Stream beendet",
              "Küche spielt jetzt eine andere Quelle, darum wurde der Stream beendet."},
             {Phase::encoderFailed, failed(ErrorKind::ffmpegEnded, "1"), "Stream beendet",
@@ -193,6 +195,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     QApplication application(argc, argv);
+    speakGerman();
     StreamEndNoticeTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -427,6 +427,7 @@ int main(int argc, char* argv[]) {
         }
     }
     QApplication application(argc, argv);
+    kelmora::testing::speakGerman();
     if (mode == "absent") {
         NoTrayTest test;
         NoTrayLaterTest later;

@@ -3,6 +3,7 @@
 // successful check, and the three steps of the assistant. Each is checked for what it must show
 // and written into the build directory, or into the folder KELMORA_SCREENSHOT_DIR names
 // (KELMORA_SCREENSHOT_DIR=$PWD/docs refreshes the README's pictures).
+#include "app/dashboard/SpeakerEditor.hpp"
 #include "tests/app/Palettes.hpp"
 #include "tests/app/QtTestMain.hpp"
 #include "tests/app/TestApplication.hpp"
@@ -25,13 +26,15 @@ class WindowScreenshots : public QObject {
 private slots:
     void initTestCase() {
         useScreenshotPalette();
+        useScreenshotLanguage();
         directory_ = qEnvironmentVariable("KELMORA_SCREENSHOT_DIR", KELMORA_SCREENSHOT_DEFAULT_DIR);
         QVERIFY(QDir().mkpath(directory_));
     }
     void init() {
         kitchen_.emplace();
         living_.emplace();
-        living_->setTopology(roomTopology(*living_, "RINCON_1", "Wohnzimmer"));
+        kitchen_->speaker.setTopology(roomTopology(kitchen_->speaker, "RINCON_A", screenshotRoom("Küche", "Kitchen")));
+        living_->setTopology(roomTopology(*living_, "RINCON_1", living()));
         responder_.emplace("127.0.0.1", 0, std::vector<std::string>{}, [this](const std::string&) {
             return std::vector<SsdpResponder::Reply>{
                 {searchAnswer(kitchen_->speaker, "RINCON_0"), kitchen_->speaker.address()},
@@ -52,7 +55,7 @@ private slots:
             settings.setPort(freePortText());
             SpeakerLibrary library(settings);
             library.save(kitchen_->speaker.address(), "", std::nullopt);
-            library.save(living_->address(), "Wohnzimmer", std::nullopt);
+            library.save(living_->address(), living(), std::nullopt);
         });
         auto& dashboard = *application_->dashboard();
         QTRY_VERIFY(application_->bridge().roomNames().count(kitchen_->speaker.address()));  // the first volume read
@@ -82,7 +85,8 @@ private slots:
                           Qt::LeftButton);
         QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
         QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
-        QCOMPARE(part<QLabel>(editor, "feedback").text(), "Wohnzimmer erreichbar · " + qText(living_->address()));
+        QCOMPARE(part<QLabel>(editor, "feedback").text(),
+                 SpeakerEditor::tr("%1 reachable · %2").arg(qText(living()), qText(living_->address())));
         QTRY_VERIFY_WITH_TIMEOUT(!part<NetworkSpeakerList>(editor, "networkList").search()->searching(), 5000);
         save(editor, "speaker-editor.png");
     }
@@ -111,6 +115,8 @@ private slots:
     }
 
 private:
+    static std::string living() { return screenshotRoom("Wohnzimmer", "Living Room"); }
+
     void open(const std::function<void(Settings&)>& prepare = {}) {
         auto environment = quietEnvironment();
         environment.searchNetwork = loopbackSearch(responder_->port());

@@ -5,4 +5,8 @@ target_compile_definitions(app_panel_screenshots
 # The same in a dark palette, as "<name>-dark.png".
 add_test(NAME app_panel_screenshots_dark COMMAND app_panel_screenshots)
 set_tests_properties(app_panel_screenshots_dark PROPERTIES TIMEOUT 300 LABELS app
-                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELMORA_SCREENSHOT_PALETTE=dark")
+                     ENVIRONMENT "KELMORA_SCREENSHOT_PALETTE=dark")
+# And in English, as "<name>-en.png".
+add_test(NAME app_panel_screenshots_english COMMAND app_panel_screenshots)
+set_tests_properties(app_panel_screenshots_english PROPERTIES TIMEOUT 300 LABELS app
+                     ENVIRONMENT "KELMORA_SCREENSHOT_LANGUAGE=en")

@@ -5,4 +5,7 @@ target_compile_definitions(app_window_screenshots
                            PRIVATE KELMORA_SCREENSHOT_DEFAULT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
 add_test(NAME app_window_screenshots_dark COMMAND app_window_screenshots)
 set_tests_properties(app_window_screenshots_dark PROPERTIES TIMEOUT 300 LABELS app
-                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELMORA_SCREENSHOT_PALETTE=dark")
+                     ENVIRONMENT "KELMORA_SCREENSHOT_PALETTE=dark")
+add_test(NAME app_window_screenshots_english COMMAND app_window_screenshots)
+set_tests_properties(app_window_screenshots_english PROPERTIES TIMEOUT 300 LABELS app
+                     ENVIRONMENT "KELMORA_SCREENSHOT_LANGUAGE=en")

@@ -271,6 +271,14 @@ TEST_F(SonosClientTest, TransportStateAndCurrentUri) {
     speaker.reactOnce("GetTransportInfo",
                       Reaction::raw(200, FakeSpeaker::soapResponse("AVTransport", "GetTransportInfo", {})));
     EXPECT_EQ(run(client.transportState(speaker.address(), std::nullopt)), "");
+    speaker.update([](FakeSpeaker::State& state) {
+        state.transportState = "STOPPED";
+        state.transportStatus = "ERROR_LOST_CONNECTION";
+    });
+    EXPECT_EQ(run(client.transportInfo(speaker.address(), 3s)), (TransportInfo{"STOPPED", "ERROR_LOST_CONNECTION"}));
+    speaker.reactOnce("GetTransportInfo",
+                      Reaction::raw(200, FakeSpeaker::soapResponse("AVTransport", "GetTransportInfo", {})));
+    EXPECT_EQ(run(client.transportInfo(speaker.address(), std::nullopt)), (TransportInfo{"", ""}));
 
     EXPECT_EQ(run(client.currentURI(speaker.address())), "");
     EXPECT_FALSE(run(client.isCurrentStream(speaker.address(), "http://127.0.0.1:8765" + streamPath)));

@@ -39,7 +39,16 @@ LoopbackClient::LoopbackClient(const std::string& source, std::uint16_t port, in
 }
 
 LoopbackClient::~LoopbackClient() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void LoopbackClient::close(bool reset) {
+    if (reset) {
+        const linger abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
     ::close(fd_);
+    fd_ = -1;
 }
 
 void LoopbackClient::send(std::string_view bytes) {

@@ -22,6 +22,8 @@ public:
     void send(std::string_view bytes);
     // Closes the sending direction.
     void finishSending();
+    // Closes the connection: with end of input for the peer, or (`reset`) with a reset.
+    void close(bool reset = false);
 
     // Reads until `count` bytes have arrived, the peer ended the connection or `limit` passed.
     std::string read(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -66,6 +66,48 @@ TEST_F(StreamDeliveryTest, ACatchUpAfterAStallReachesAReadingListenerWhole) {
     EXPECT_EQ(stats.listeners, 1);
 }
 
+// A listener that closes its fetch ends its input first; one whose connection is reset does
+// not. Either way the stream goes on for the others.
+TEST_F(StreamDeliveryTest, HowAListenerEndsItsFetchIsCounted) {
+    open();
+    auto closing = streamingClient();
+    auto resetting = streamingClient();
+    auto staying = streamingClient();
+    Drain drain(*staying);
+    broadcast(block(4096));
+    ASSERT_EQ(closing->read(4096).size(), 4096u);
+    ASSERT_EQ(resetting->read(4096).size(), 4096u);
+    closing->close();
+    resetting->close(true);
+    ASSERT_TRUE(eventually([&] {
+        broadcast(block(4096));
+        const auto stats = server->snapshot();
+        return stats.fetchesClosed == 1 && stats.fetchesFailed == 1;
+    }));
+    const auto stats = server->snapshot();
+    EXPECT_EQ(stats.listeners, 1);
+    EXPECT_EQ(stats.slowDisconnects, 0);
+    server->endStream();
+    EXPECT_FALSE(drain.finish().empty());
+    EXPECT_EQ(server->snapshot().fetchesFailed, 1);  // the end of the stream is no failure
+}
+
+// Audio the kernel took counts as on its way until the listener acknowledged it.
+TEST_F(StreamDeliveryTest, AudioNotYetAcknowledgedIsKnown) {
+    open();
+    auto listener = streamingClient(4096);
+    ASSERT_TRUE(eventually([&] {
+        broadcast(block(4096));
+        return server->snapshot().unacknowledgedBytes > 0;
+    }));
+    const auto stats = server->snapshot();
+    EXPECT_LE(stats.unacknowledgedBytes, stats.sentBytes);
+    Drain drain(*listener);
+    EXPECT_TRUE(eventually([&] { return server->snapshot().unacknowledgedBytes == 0; }));
+    server->endStream();
+    drain.finish();
+}
+
 TEST_F(StreamDeliveryTest, EndStreamClosesGracefullyAndKeepsTheCounters) {
     open();
     LoopbackClient unanswered(allowedHost, port);

@@ -176,10 +176,11 @@ TEST_F(StreamRequestTest, NinthConnectionIsRefusedUntilOneLeaves) {
     EXPECT_NE(ninth.end(), LoopbackClient::End::open);
 
     silent.reset();
+    std::unique_ptr<LoopbackClient> next;  // kept: a listener that hangs up is seen to leave
     EXPECT_TRUE(eventually([&] {
-        LoopbackClient next(allowedHost, port);
-        next.send(request());
-        return next.read(okHeader().size(), 1s) == okHeader();
+        next = std::make_unique<LoopbackClient>(allowedHost, port);
+        next->send(request());
+        return next->read(okHeader().size(), 1s) == okHeader();
     }));
     EXPECT_EQ(server->snapshot().listeners, 8);
 }

@@ -9,6 +9,7 @@
 #include "tests/session/BridgeTestPeer.hpp"
 #include "tests/session/FreePort.hpp"
 #include "tests/session/ListeningSpeaker.hpp"
+#include "tests/session/StreamChecks.hpp"
 #include "tests/session/StreamFetcher.hpp"
 #include "tests/session/ToneCaptureBackend.hpp"
 #include "tests/support/FakeSpeaker.hpp"
@@ -30,67 +31,9 @@
 #include <thread>
 
 using namespace kelmora;
-using kelmora::testing::describe;
+using namespace kelmora::testing;
 using Phase = BridgeStatus::Phase;
 using namespace std::chrono_literals;
-
-namespace {
-
-Bridge::Environment toneEnvironment(double rate = 48000) {
-    auto environment = Bridge::systemEnvironment();
-    environment.makeCapture = [rate](SerialQueue& queue, bool muteLocal, int bufferMS, bool captureCurrentProcess) {
-        ToneCaptureBackend::Settings settings;
-        settings.sampleRate = rate;
-        return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings, queue), queue, muteLocal,
-                                               bufferMS, captureCurrentProcess);
-    };
-    environment.openTestSound = [] { return std::unique_ptr<TestSoundPlayer>(); };
-    return environment;
-}
-
-// Decodes a recorded stream with ffmpeg into 16-bit stereo at 48 kHz; the decoder's complaints
-// come back too.
-struct Decoded {
-    std::vector<std::int16_t> samples;
-    std::string errors;
-    int status = -1;
-};
-
-Decoded decodeWithFFmpeg(const std::vector<std::uint8_t>& bytes, const std::string& extension) {
-    const auto directory = std::filesystem::temp_directory_path() / ("kelmora-bridge-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory);
-    const auto input = directory / ("stream." + extension);
-    const auto output = directory / "decoded.raw";
-    const auto errors = directory / "errors.txt";
-    std::ofstream(input, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::string command = "ffmpeg -nostdin -v error -y -i '" + input.string() + "' -f s16le -ac 2 -ar 48000 '" +
-                                output.string() + "' 2> '" + errors.string() + "'";
-    Decoded decoded;
-    decoded.status = std::system(command.c_str());
-    std::ifstream raw(output, std::ios::binary);
-    std::vector<char> data((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
-    decoded.samples.resize(data.size() / 2);
-    std::memcpy(decoded.samples.data(), data.data(), decoded.samples.size() * 2);
-    std::stringstream text;
-    text << std::ifstream(errors).rdbuf();
-    decoded.errors = text.str();
-    std::filesystem::remove_all(directory);
-    return decoded;
-}
-
-// Frequency and peak of the left channel, from its upward zero crossings.
-std::pair<double, int> toneOf(const std::vector<std::int16_t>& stereo, double rate) {
-    int crossings = 0;
-    int peak = 0;
-    for (std::size_t i = 2; i < stereo.size(); i += 2) {
-        if (stereo[i - 2] < 0 && stereo[i] >= 0) ++crossings;
-        peak = std::max(peak, std::abs(static_cast<int>(stereo[i])));
-    }
-    return {crossings / (static_cast<double>(stereo.size() / 2) / rate), peak};
-}
-
-}  // namespace
 
 class BridgeStreams : public ::testing::TestWithParam<AudioFormat::Value> {};
 
@@ -179,15 +122,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, BridgeStreams,
 
 namespace {
 
-// The virtual clock runs twenty times faster than the real one, so that a real speaker and a
-// real encoder keep up with thirty seconds of monitor passes.
-void runPaced(TestLoop& loop, MainExecutor::Duration span) {
-    for (auto done = MainExecutor::Duration::zero(); done < span; done += 100ms) {
-        loop.runFor(100ms);
-        std::this_thread::sleep_for(5ms);
-    }
-}
-
 std::optional<std::uint64_t> sentBytesIn(const DiagnosticsReport& report) {
     if (!report.stream) return std::nullopt;
     return report.stream->sentBytes;
@@ -241,6 +175,10 @@ TEST(BridgeMonitor, SpeakerThatHangsUpForGoodEndsTheStream30SecondsAfterTheLastB
     ASSERT_TRUE(ended) << describe(*bridge);
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), Phase::connected), statuses.end());
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), Phase::recovering), statuses.end());
+    // From the drop to the watchdog it says so: never that there was no fetch.
+    const auto connected = std::find(statuses.begin(), statuses.end(), Phase::connected);
+    const auto stopping = std::find(connected, statuses.end(), Phase::stopping);
+    EXPECT_EQ(std::vector<Phase>(connected, stopping), (std::vector<Phase>{Phase::connected, Phase::recovering}));
     EXPECT_EQ(listening.speaker.requests("Play").size(), 1u + FetchRecovery::maxAttempts);
     ASSERT_TRUE(lastGrowth);
     EXPECT_GT(*ended - *lastGrowth, 30s);

@@ -66,6 +66,10 @@ std::vector<std::uint8_t> StreamFetcher::body() const {
     return body_;
 }
 
+void StreamFetcher::end(Ending how) {
+    ending_ = static_cast<int>(how);
+}
+
 std::size_t StreamFetcher::bodySize() const {
     std::lock_guard lock(mutex_);
     return body_.size();
@@ -86,6 +90,9 @@ bool StreamFetcher::exchange(const std::string& method, bool keepBody) {
     Socket socket;
     const auto local = endpoint(source_, 0);
     const auto remote = endpoint(host_, port_);
+    if (behaviour_.receiveBuffer > 0) {
+        ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVBUF, &behaviour_.receiveBuffer, sizeof behaviour_.receiveBuffer);
+    }
     if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return false;
     if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) return false;
     const std::string request = method + " " + path_ + " HTTP/1.1\r\nHost: " + host_ + ":" + std::to_string(port_) +
@@ -98,6 +105,23 @@ bool StreamFetcher::exchange(const std::string& method, bool keepBody) {
     std::size_t received = 0;
     char buffer[16384];
     while (!stopping_) {
+        if (const int ending = ending_; ending >= 0 && keepBody) {
+            switch (static_cast<Ending>(ending)) {
+                case Ending::close:
+                    return true;
+                case Ending::finish:
+                    ::shutdown(socket.fd(), SHUT_WR);
+                    return true;
+                case Ending::reset: {
+                    const linger abort{1, 0};
+                    ::setsockopt(socket.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                    return true;
+                }
+                case Ending::stall:
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+            }
+        }
         if (behaviour_.stopReadingAfter && received >= *behaviour_.stopReadingAfter) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;

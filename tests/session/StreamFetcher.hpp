@@ -12,16 +12,24 @@
 namespace kelmora {
 
 // Fetches a stream URL the way a speaker does: from its own address, optionally a HEAD first,
-// then one GET whose body it keeps. It can stop reading or hang up after some bytes, to play
-// a slow or vanished speaker.
+// then one GET whose body it keeps. It can stop reading or hang up after some bytes, or when
+// told, to play a slow, vanished or stopped speaker.
 //
 // Threads: fetching runs on a thread of its own; every public member may be called from any thread.
 class StreamFetcher {
 public:
+    // How a fetch ends when it is made to.
+    enum class Ending {
+        close,   // the socket is closed with audio unread, as a speaker simply hangs up: a reset
+        finish,  // the speaker ends its side first, then closes
+        reset,   // a reset and nothing else
+        stall,   // the connection stays open and nothing is read any more
+    };
     struct Behaviour {
         bool headFirst = false;
         std::optional<std::size_t> stopReadingAfter;  // keep the connection open, read no more
         std::optional<std::size_t> disconnectAfter;   // close the connection
+        int receiveBuffer = 0;                        // > 0: the socket's receive buffer, set before connecting
     };
 
     // `url` as a speaker gets it: http://… or x-rincon-mp3radio://…
@@ -34,6 +42,8 @@ public:
     std::vector<std::uint8_t> body() const;
     std::size_t bodySize() const;
     bool ended() const { return ended_; }  // the server closed the stream or we hung up
+    // Ends the fetch now, the way `how` says (when it still runs).
+    void end(Ending how);
 
 private:
     void run();
@@ -49,6 +59,7 @@ private:
     std::string head_;
     std::vector<std::uint8_t> body_;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> ending_{-1};  // an Ending to carry out, or -1
     std::atomic<bool> ended_{false};
     std::thread thread_;
 };

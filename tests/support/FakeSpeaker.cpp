@@ -480,7 +480,7 @@ std::string FakeSpeaker::Server::soapAnswer(const std::string& service, const st
         }
         if (action == "GetTransportInfo") {
             return ok({{"CurrentTransportState", state_.transportState},
-                       {"CurrentTransportStatus", "OK"},
+                       {"CurrentTransportStatus", state_.transportStatus},
                        {"CurrentSpeed", "1"}});
         }
         if (action == "GetMediaInfo") {

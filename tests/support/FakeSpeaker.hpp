@@ -35,8 +35,10 @@ public:
     struct State {
         // The topology document in plain text; GetZoneGroupState escapes it into its reply.
         std::string zoneGroupState;
-        // GetTransportInfo reports it; Play sets "PLAYING", Stop sets "STOPPED".
+        // GetTransportInfo reports both; Play sets "PLAYING", Stop "STOPPED". A speaker that
+        // failed to play reports an error status instead of "OK".
         std::string transportState = "STOPPED";
+        std::string transportStatus = "OK";
         // SetAVTransportURI sets both (the empty URI clears them); GetMediaInfo reports them.
         std::string currentURI;
         std::string currentURIMetaData;
