@@ -606,6 +606,10 @@ PC-Stream: %4</translation>
         <source>Stream ended after a 30-minute pause</source>
         <translation>Stream nach 30 Minuten Pause beendet</translation>
     </message>
+    <message>
+        <source>Fetch %1: %2 ms behind, %3 ms skipped</source>
+        <translation>Abruf %1: %2 ms Rückstand, %3 ms übersprungen</translation>
+    </message>
 </context>
 <context>
     <name>FormatChoices</name>

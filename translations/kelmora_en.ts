@@ -602,6 +602,10 @@ Computer stream: %4</source>
         <source>Stream ended after a 30-minute pause</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Fetch %1: %2 ms behind, %3 ms skipped</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FormatChoices</name>
