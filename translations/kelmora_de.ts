@@ -610,6 +610,26 @@ PC-Stream: %4</translation>
         <source>Fetch %1: %2 ms behind, %3 ms skipped</source>
         <translation>Abruf %1: %2 ms Rückstand, %3 ms übersprungen</translation>
     </message>
+    <message>
+        <source>The speaker at %1 does not answer.</source>
+        <translation>Der Lautsprecher unter %1 antwortet nicht.</translation>
+    </message>
+    <message>
+        <source>This computer does not reach the room of the speaker at %1.</source>
+        <translation>Dieser PC erreicht den Raum des Lautsprechers unter %1 nicht.</translation>
+    </message>
+    <message>
+        <source>The device at %1 does not answer as a Sonos speaker does.</source>
+        <translation>Das Gerät unter %1 antwortet nicht wie ein Sonos-Lautsprecher.</translation>
+    </message>
+    <message>
+        <source>The speaker at %1 could not be checked.</source>
+        <translation>Der Lautsprecher unter %1 konnte nicht geprüft werden.</translation>
+    </message>
+    <message>
+        <source>Cannot be checked: only IPv4 addresses, without a port</source>
+        <translation>Nicht prüfbar: nur IPv4-Adressen, ohne Port</translation>
+    </message>
 </context>
 <context>
     <name>FormatChoices</name>
@@ -1061,10 +1081,6 @@ PC-Stream: %4</translation>
     <message>
         <source>Sonos %1 · computer %2</source>
         <translation>Sonos %1 · PC %2</translation>
-    </message>
-    <message>
-        <source>Sonos could not be reached</source>
-        <translation>Sonos konnte nicht erreicht werden</translation>
     </message>
 </context>
 <context>

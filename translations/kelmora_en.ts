@@ -606,6 +606,26 @@ Computer stream: %4</source>
         <source>Fetch %1: %2 ms behind, %3 ms skipped</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The speaker at %1 does not answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This computer does not reach the room of the speaker at %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device at %1 does not answer as a Sonos speaker does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The speaker at %1 could not be checked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot be checked: only IPv4 addresses, without a port</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FormatChoices</name>
@@ -1056,10 +1076,6 @@ Computer stream: %4</source>
     </message>
     <message>
         <source>Sonos %1 · computer %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sonos could not be reached</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

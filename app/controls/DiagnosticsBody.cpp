@@ -2,6 +2,7 @@
 
 #include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
+#include "session/PortText.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -44,7 +45,7 @@ DiagnosticsBody::DiagnosticsBody(BridgeModel& model, Settings& settings, Variant
     connect(&copy_, &QPushButton::clicked, this, &DiagnosticsBody::copyReport);
     connect(&model_, &BridgeModel::changed, this, &DiagnosticsBody::refresh);
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
-        if (key == Settings::targetKey) refresh();
+        if (key == Settings::targetKey || key == Settings::portKey) refresh();
     });
     refresh();
 }
@@ -63,11 +64,23 @@ bool DiagnosticsBody::opensByItself(const BridgeStatus& status, Variant variant)
     }
 }
 
+// The controller's report, but without the note of an unusable port once the stored one is
+// usable again: that note would otherwise stay until the next start.
+DiagnosticsReport DiagnosticsBody::current() const {
+    auto report = model_.bridge().diagnostics();
+    if (streamPort(settings_.trimmedPort())) {
+        std::erase_if(report.notes, [](const ReportNote& note) {
+            return note.failure && note.failure->kind == ErrorKind::invalidPort;
+        });
+    }
+    return report;
+}
+
 // The report changes once a second while streaming; a closed section is not laid out for it.
 void DiagnosticsBody::refresh() {
     const auto& bridge = model_.bridge();
-    if (bridge.diagnostics() != shownReport_) {
-        shownReport_ = bridge.diagnostics();
+    if (auto report = current(); report != shownReport_) {
+        shownReport_ = std::move(report);
         copied_ = false;
         reportStale_ = true;
     }
@@ -88,7 +101,7 @@ void DiagnosticsBody::showEvent(QShowEvent* event) {
 void DiagnosticsBody::copyReport() {
     auto* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(EngineText::report(model_.bridge().diagnostics()));
+    clipboard->setText(EngineText::report(current()));
     if (variant_ == Variant::panel) copied_ = true;
     refresh();
 }

@@ -37,6 +37,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    DiagnosticsReport current() const;
     void refresh();
     void copyReport();
 

@@ -1,11 +1,13 @@
 #include "app/dashboard/SpeakerEditor.hpp"
 
+#include "app/look/Accent.hpp"
 #include "app/look/TextColour.hpp"
 #include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
 #include "protocol/TextTrim.hpp"
 
 #include <QEvent>
+#include <QKeyEvent>
 
 #include <array>
 #include <utility>
@@ -24,7 +26,10 @@ SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::o
       network_(model),
       check_(tr("Check connection")),
       cancel_(tr("Cancel")),
-      save_(tr("Save")) {
+      save_(accentColor()) {
+    save_.setText(tr("Save"));
+    save_.setAccessibleName(save_.text());
+    save_.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setWindowTitle(title_.text());
     setWindowModality(Qt::WindowModal);
     const std::array<std::pair<QObject*, const char*>, 7> parts{{
@@ -47,16 +52,10 @@ SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::o
     name_.setAccessibleName(tr("Room name (optional)"));
     address_.setPlaceholderText(tr("e.g. 192.168.1.25"));
     address_.setAccessibleName(tr("Sonos IPv4 address"));
-    feedback_.setWordWrap(true);
-    feedback_.setFont(Typography::caption());
-    feedback_.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setSecondaryText(feedback_);
-    feedback_.hide();
-    // Return saves, whichever button has the focus.
+    addressNotice_.setObjectName("addressNotice");
+    // Return saves, whichever button has the focus (keyPressEvent).
     check_.setAutoDefault(false);
     cancel_.setAutoDefault(false);
-    save_.setAutoDefault(false);
-    save_.setDefault(true);
 
     buttons_.setSpacing(8);
     buttons_.addWidget(&check_);
@@ -68,7 +67,11 @@ SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::o
     layout_.addWidget(&title_);
     layout_.addWidget(&hint_);
     layout_.addWidget(&name_);
-    layout_.addWidget(&address_);
+    addressBlock_.setContentsMargins(0, 0, 0, 0);
+    addressBlock_.setSpacing(Typography::scaled(5));
+    addressBlock_.addWidget(&address_);
+    addressBlock_.addWidget(&addressNotice_);
+    layout_.addLayout(&addressBlock_);
     layout_.addWidget(&network_);
     layout_.addWidget(&feedback_);
     layout_.addLayout(&buttons_);
@@ -82,7 +85,7 @@ SpeakerEditor::SpeakerEditor(BridgeModel& model, SpeakerLibrary& library, std::o
     connect(&network_, &NetworkSpeakerList::chosen, &address_, &QLineEdit::setText);
     connect(&check_, &QPushButton::clicked, this, &SpeakerEditor::check);
     connect(&cancel_, &QPushButton::clicked, this, &SpeakerEditor::reject);
-    connect(&save_, &QPushButton::clicked, this, &SpeakerEditor::save);
+    connect(&save_, &QAbstractButton::clicked, this, &SpeakerEditor::save);
     connect(&model_, &BridgeModel::changed, this, &SpeakerEditor::refresh);
     refresh();
 }
@@ -105,8 +108,15 @@ bool SpeakerEditor::addressValid() const {
     return BridgeModel::isSpeakerAddress(trimmedAddress());
 }
 
+void SpeakerEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        save();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void SpeakerEditor::addressChanged() {
-    feedback_.clear();
     feedback_.hide();
     refresh();
 }
@@ -125,14 +135,18 @@ void SpeakerEditor::checked(const std::string& address, const BridgeModel::Conne
     if (trimmedAddress() == address) {
         const auto room = QString::fromStdString(found.room.name);
         if (trimmed(name_.text().toStdString()).empty()) name_.setText(room);
-        showFeedback(tr("%1 reachable · %2").arg(room, QString::fromStdString(found.room.address)));
+        feedback_.showMessage(
+            {tr("%1 reachable · %2").arg(room, QString::fromStdString(found.room.address)), {}, true});
     }
     checking_ = false;
     refresh();
 }
 
 void SpeakerEditor::checkFailed(const std::string& address, const Failure& failure) {
-    if (trimmedAddress() == address) showFeedback(EngineText::failure(failure));
+    if (trimmedAddress() == address) {
+        feedback_.showMessage({EngineText::checkFailure(failure, QString::fromStdString(address)),
+                               EngineText::checkParticulars(failure), false});
+    }
     checking_ = false;
     refresh();
 }
@@ -146,18 +160,14 @@ void SpeakerEditor::save() {
         if (onSave_) onSave_(saved);
         accept();
     } catch (...) {
-        showFeedback(EngineText::failure(Failure::of(std::current_exception())));
+        feedback_.showMessage({EngineText::failure(Failure::of(std::current_exception())), {}, false});
     }
-}
-
-void SpeakerEditor::showFeedback(const QString& text) {
-    feedback_.setText(text);
-    feedback_.show();
 }
 
 void SpeakerEditor::refresh() {
     const auto& bridge = model_.bridge();
     const bool valid = addressValid();
+    addressNotice_.say(trimmedAddress().empty() || valid ? QString() : EngineText::speakerAddressRule());
     check_.setText(checking_ ? tr("Checking …") : tr("Check connection"));
     check_.setEnabled(valid && !checking_);
     const bool streamHoldsIt = speaker_ && (bridge.active() || bridge.busy());

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/controls/NetworkSpeakerList.hpp"
+#include "app/look/FieldNotice.hpp"
+#include "app/look/ProminentButton.hpp"
+#include "app/look/ResultBox.hpp"
 #include "app/state/BridgeModel.hpp"
 #include "app/state/SpeakerLibrary.hpp"
 #include "protocol/SavedSpeaker.hpp"
@@ -40,11 +43,14 @@ public:
                   QWidget& parent);
     ~SpeakerEditor() override;
 
-    // Its parts: "nameField", "addressField", "networkList", "feedback" (the result line, hidden
-    // while there is none), "checkButton", "cancelButton" and "saveButton".
+    // Its parts: "nameField", "addressField", "addressNotice" (why a typed address cannot be
+    // checked), "networkList", "feedback" (the outcome of a check or a save, as success or
+    // failure; hidden while there is none), "checkButton", "cancelButton" and "saveButton" (the
+    // prominent one).
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::string trimmedAddress() const;
@@ -54,7 +60,6 @@ private:
     void checked(const std::string& address, const BridgeModel::ConnectionCheck& found);
     void checkFailed(const std::string& address, const Failure& failure);
     void save();
-    void showFeedback(const QString& text);
     void refresh();
 
     BridgeModel& model_;
@@ -67,13 +72,15 @@ private:
     QLabel title_;
     QLabel hint_;
     QLineEdit name_;
+    QVBoxLayout addressBlock_;
     QLineEdit address_;
+    FieldNotice addressNotice_;
     NetworkSpeakerList network_;
-    QLabel feedback_;
+    ResultBox feedback_;
     QHBoxLayout buttons_;
     QPushButton check_;
     QPushButton cancel_;
-    QPushButton save_;
+    ProminentButton save_;
 };
 
 }  // namespace kelmora

@@ -5,6 +5,8 @@
 #include "app/look/Icons.hpp"
 #include "app/look/TextColour.hpp"
 #include "app/look/Typography.hpp"
+#include "app/state/EngineText.hpp"
+#include "session/PortText.hpp"
 
 #include <QEvent>
 #include <QMetaObject>
@@ -223,6 +225,12 @@ void PanelView::buildSettingsFields() {
     fields_.addWidget(&targetField_, 0, 1);
     fields_.addWidget(&sourceField_, 1, 1);
     fields_.addWidget(&portField_, 2, 1);
+    // A port that cannot be used is marked as it is typed, with the range beside it.
+    portWarning_.setIcon(Icons::bundledSymbol("alert-circle-filled", FieldNotice::warningColour()));
+    portWarning_.setVisible(false);
+    portField_.addAction(&portWarning_, QLineEdit::TrailingPosition);
+    portNotice_.setObjectName("portNotice");
+    fields_.addWidget(&portNotice_, 3, 1);
     fieldsColumn_.addLayout(&fields_);
 }
 
@@ -311,7 +319,13 @@ void PanelView::refreshFields(const QString& key) {
     };
     if (key.isEmpty() || key == Settings::targetKey) show(targetField_, settings_.target());
     if (key.isEmpty() || key == Settings::sourceKey) show(sourceField_, settings_.source());
-    if (key.isEmpty() || key == Settings::portKey) show(portField_, settings_.port());
+    if (key.isEmpty() || key == Settings::portKey) {
+        show(portField_, settings_.port());
+        const bool usable = streamPort(settings_.trimmedPort()).has_value();
+        portWarning_.setVisible(!usable);
+        portNotice_.say(usable ? QString() : EngineText::failure(Failure{ErrorKind::invalidPort}));
+        portField_.setAccessibleDescription(portNotice_.accessibleName());
+    }
     if (key.isEmpty() || key == Settings::muteLocalKey) {
         const QSignalBlocker quiet(muteLocal_);
         muteLocal_.setChecked(settings_.muteLocal());

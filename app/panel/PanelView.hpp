@@ -8,6 +8,7 @@
 #include "app/look/Card.hpp"
 #include "app/look/DisclosureSection.hpp"
 #include "app/look/ElidedLabel.hpp"
+#include "app/look/FieldNotice.hpp"
 #include "app/look/FlatButton.hpp"
 #include "app/look/SegmentedPicker.hpp"
 #include "app/look/SymbolLabel.hpp"
@@ -66,7 +67,8 @@ public:
 
     // The parts are found by their object names: "status", "roomName", "targetText",
     // "outputButton" (with the speaker menu), "volume", "format", "settings" (the section) with
-    // "muteLocal", "buffer", "openSetup", "targetField", "sourceField" and "portField" in it,
+    // "muteLocal", "buffer", "openSetup", "targetField", "sourceField", "portField" and
+    // "portNotice" (why a typed port cannot be used) in it,
     // "diagnostics" (the section), "quit", "stream", and "middle", the scrolling part.
 
 protected:
@@ -148,6 +150,8 @@ private:
     QLineEdit sourceField_;
     QLabel portLabel_;
     QLineEdit portField_;
+    QAction portWarning_;
+    FieldNotice portNotice_;
 
     Card diagnosticsCard_;
     DisclosureSection diagnostics_;

@@ -2,6 +2,7 @@
 
 #include "app/look/Accent.hpp"
 #include "app/look/TextColour.hpp"
+#include "app/look/Typography.hpp"
 #include "app/state/EngineText.hpp"
 #include "protocol/TextTrim.hpp"
 
@@ -44,7 +45,12 @@ SpeakerStep::SpeakerStep(BridgeModel& model, Settings& settings)
     column_.setSpacing(16);
     column_.addWidget(&introduction_);
     column_.addWidget(&link_);
-    column_.addLayout(&fieldRow_);
+    fieldBlock_.setContentsMargins(0, 0, 0, 0);
+    fieldBlock_.setSpacing(Typography::scaled(5));
+    fieldBlock_.addLayout(&fieldRow_);
+    addressNotice_.setObjectName("addressNotice");
+    fieldBlock_.addWidget(&addressNotice_);
+    column_.addLayout(&fieldBlock_);
     column_.addWidget(&checking_);
     column_.addWidget(&result_);
     column_.addWidget(&network_);
@@ -87,7 +93,8 @@ void SpeakerStep::check() {
                 true});
     };
     auto failed = [this](const Failure& failure) {
-        finish({tr("Sonos could not be reached"), EngineText::failure(failure), false});
+        finish({EngineText::checkFailure(failure, QString::fromStdString(trimmedTarget())),
+                EngineText::checkParticulars(failure), false});
     };
     operation_ = model_.checkConnection(*this, trimmedTarget(), settings_.trimmedSource(), reached, failed);
     refresh();
@@ -109,6 +116,7 @@ void SpeakerStep::targetEdited() {
 
 void SpeakerStep::refresh() {
     const bool busy = running();
+    addressNotice_.say(trimmedTarget().empty() || targetValid() ? QString() : EngineText::speakerAddressRule());
     field_.setEnabled(!busy);
     network_.setEnabled(!busy);
     check_.setEnabled(targetValid() && !busy);

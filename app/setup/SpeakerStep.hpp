@@ -2,6 +2,7 @@
 
 #include "app/controls/NetworkSpeakerList.hpp"
 #include "app/look/CheckingRow.hpp"
+#include "app/look/FieldNotice.hpp"
 #include "app/look/FlatButton.hpp"
 #include "app/look/ResultBox.hpp"
 #include "app/setup/StepIntroduction.hpp"
@@ -46,7 +47,8 @@ public:
     // Gives the address field the keyboard focus.
     void focusAddress() { field_.setFocus(); }
 
-    // Its parts: "addressHelp" (the link), "addressField", "checkButton", "checking", "result"
+    // Its parts: "addressHelp" (the link), "addressField", "addressNotice" (why a typed address
+    // cannot be checked), "checkButton", "checking", "result"
     // (shown while there is one) and "networkList".
 
 signals:
@@ -64,9 +66,11 @@ private:
     QVBoxLayout column_;
     StepIntroduction introduction_;
     FlatButton link_;
+    QVBoxLayout fieldBlock_;
     QHBoxLayout fieldRow_;
     QLineEdit field_;
     QPushButton check_;
+    FieldNotice addressNotice_;
     CheckingRow checking_;
     ResultBox result_;
     NetworkSpeakerList network_;

@@ -85,6 +85,56 @@ QString EngineText::volumeError(Bridge::VolumeError error) {
     return {};
 }
 
+QString EngineText::checkFailure(const Failure& failure, const QString& address) {
+    // Whatever the request was, no answer at all means nobody is there.
+    for (const Failure* each = &failure; each; each = each->cause.get()) {
+        if (each->kind != ErrorKind::system) continue;
+        switch (each->reason) {
+            case SystemReason::unresolvedHost:
+            case SystemReason::connectFailed:
+            case SystemReason::requestTimedOut:
+            case SystemReason::closedWithoutReply:
+            case SystemReason::connectionRefused:
+            case SystemReason::connectionTimedOut:
+            case SystemReason::hostUnreachable:
+            case SystemReason::hostDown:
+            case SystemReason::networkUnreachable:
+            case SystemReason::networkDown:
+                return tr("The speaker at %1 does not answer.").arg(address);
+            default:
+                break;
+        }
+    }
+    switch (failure.kind) {
+        case ErrorKind::localAddressUnknown:
+        case ErrorKind::localAddressNotIPv4:
+            return EngineText::failure(failure);
+        case ErrorKind::soapUnanswered:
+            return tr("The speaker at %1 does not answer.").arg(address);
+        case ErrorKind::noReachableCoordinator:
+            return tr("This computer does not reach the room of the speaker at %1.").arg(address);
+        case ErrorKind::soapFault:
+        case ErrorKind::soapInvalidReply:
+        case ErrorKind::invalidXmlReply:
+        case ErrorKind::noTopology:
+        case ErrorKind::invalidTopology:
+        case ErrorKind::deviceDescriptionUnreadable:
+        case ErrorKind::noRoomName:
+            return tr("The device at %1 does not answer as a Sonos speaker does.").arg(address);
+        default:
+            return tr("The speaker at %1 could not be checked.").arg(address);
+    }
+}
+
+QString EngineText::speakerAddressRule() {
+    return tr("Cannot be checked: only IPv4 addresses, without a port");
+}
+
+QString EngineText::checkParticulars(const Failure& failure) {
+    const bool said = failure.kind == ErrorKind::localAddressUnknown || failure.kind == ErrorKind::localAddressNotIPv4;
+    return said ? QString() : EngineText::failure(failure);
+}
+
 QString EngineText::failure(const Failure& failure) {
     const QString action = q(failure.action);
     const QString host = q(failure.host);

@@ -21,6 +21,13 @@ class EngineText {
 public:
     static QString status(const BridgeStatus& status);
     static QString failure(const Failure& failure);
+    // What a failed connection check of the speaker at `address` means, in one plain sentence,
+    // and its particulars (none where the sentence says it all).
+    static QString checkFailure(const Failure& failure, const QString& address);
+    static QString checkParticulars(const Failure& failure);
+    // Why a typed address is not a speaker's (BridgeModel::isSpeakerAddress): the words under an
+    // address field.
+    static QString speakerAddressRule();
     static QString report(const DiagnosticsReport& report);
     static QString formatLabel(AudioFormat format);
     static QString volumeError(Bridge::VolumeError error);

@@ -4,6 +4,7 @@
 #include "app/controls/StatusLine.hpp"
 #include "app/look/BusyIndicator.hpp"
 #include "app/look/DisclosureSection.hpp"
+#include "app/look/FieldNotice.hpp"
 #include "app/look/FlatButton.hpp"
 #include "app/look/SegmentedPicker.hpp"
 #include "app/panel/PanelView.hpp"
@@ -183,6 +184,44 @@ private slots:
         QTRY_COMPARE(EngineText::status(lifecycle_->model().bridge().status()), "Sonos-Koordinator gefunden");
         const auto topology = speaker.requests("GetZoneGroupState");
         QVERIFY(!topology.empty());
+    }
+
+    // A port that cannot be used is marked as it is typed, with the range; once the port is good
+    // again, the failed start's line about it leaves the report.
+    void thePortFieldAnswersWhereItIsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("too large") << "99999" << false;
+        QTest::newRow("too small") << "80" << false;
+        QTest::newRow("blanks around") << " 8765 " << true;
+    }
+    void thePortFieldAnswersWhereItIsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(bool, usable);
+        const auto p = show();
+        p.settings.setExpanded(true);
+        auto& notice = part<FieldNotice>(p.view, "portNotice");
+        QVERIFY(notice.isHidden());
+        p.portField.selectAll();
+        QTest::keyClicks(&p.portField, typed);
+        QCOMPARE(notice.isHidden(), usable);
+        if (!usable) QCOMPARE(notice.accessibleName(), "HTTP-Port: 1024 bis 65535 eingeben.");
+        QCOMPARE(p.portField.actions().first()->isVisible(), !usable);
+    }
+
+    void aFixedPortLeavesNoStaleLineInTheReport() {
+        lifecycle_->settings().setTarget("127.0.0.2");
+        lifecycle_->settings().setPort("80");
+        const auto p = show();
+        p.stream.click();
+        QTRY_VERIFY_WITH_TIMEOUT(p.diagnostics.isExpanded(), 20000);
+        const auto& report = part<QLabel>(p.view, "diagnosticsReport");
+        QTRY_VERIFY(report.text().contains("HTTP-Port: 1024 bis 65535 eingeben."));
+        p.settings.setExpanded(true);
+        p.portField.selectAll();
+        QTest::keyClicks(&p.portField, "8765");
+        QTRY_VERIFY(!report.text().contains("HTTP-Port"));
     }
 
     // A long room name is cut short with "…"; the panel keeps its width, the menu stays narrow.

@@ -181,12 +181,29 @@ private slots:
                                                          << "Küche erreichbar"
                                                          << "Sonos %1 · PC 127.0.0.1";
         QTest::newRow("no local address") << true << "pc.local"
-                                          << "Sonos konnte nicht erreicht werden"
-                                          << "Die PC-Adresse muss eine IPv4-Adresse sein.";
+                                          << "Die PC-Adresse muss eine IPv4-Adresse sein."
+                                          << "";
         QTest::newRow("nobody there") << false << ""
-                                      << "Sonos konnte nicht erreicht werden"
+                                      << "Der Lautsprecher unter 127.0.0.2 antwortet nicht."
                                       << "GetZoneGroupState auf 127.0.0.2:1400: ";
     }
+    // An address that cannot be checked says why under the field, as it is typed.
+    void anAddressThatCannotBeCheckedSaysWhy() {
+        start();
+        auto& setup = view();
+        QTest::mouseClick(&part<ProminentButton>(setup, "primaryButton"), Qt::LeftButton);
+        auto& step = part<SpeakerStep>(setup, "speakerStep");
+        auto& field = part<QLineEdit>(step, "addressField");
+        auto& notice = part<FieldNotice>(step, "addressNotice");
+        QVERIFY(notice.isHidden());
+        QTest::keyClicks(&field, "192.168.1.20:1400");
+        QVERIFY(!notice.isHidden());
+        QCOMPARE(notice.accessibleName(), "Nicht prüfbar: nur IPv4-Adressen, ohne Port");
+        QVERIFY(!part<QPushButton>(step, "checkButton").isEnabled());
+        field.setText("192.168.1.20");
+        QVERIFY(notice.isHidden());
+    }
+
     void theSpeakerCheckShowsItsOutcome() {
         QFETCH(bool, reachable);
         QFETCH(QString, source);
@@ -213,7 +230,11 @@ private slots:
         QVERIFY(!part<CheckingRow>(step, "checking").isVisible());
         QCOMPARE(part<ResultBox>(step, "result").message().title, title);
         const auto shown = part<ResultBox>(step, "result").message().detail;
-        QVERIFY2(shown.startsWith(detail.arg(address)), qPrintable(shown));
+        if (detail.isEmpty()) {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));  // the title says it all
+        } else {
+            QVERIFY2(shown.startsWith(detail.contains("%1") ? detail.arg(address) : detail), qPrintable(shown));
+        }
         QCOMPARE(part<ResultBox>(step, "result").message().success, title.endsWith("erreichbar"));
         QVERIFY(part<ProminentButton>(setup, "primaryButton").isEnabled());
         QCOMPARE(application_->settings().target(), std::string());  // a check stores nothing

@@ -50,6 +50,7 @@ private slots:
         QTest::newRow("three pieces") << "192.168.1" << false;
         QTest::newRow("leading zero") << "192.168.01.20" << false;
         QTest::newRow("a name") << "kueche.local" << false;
+        QTest::newRow("with a port") << "192.168.1.20:1400" << false;
         QTest::newRow("address") << "192.168.1.20" << true;
         QTest::newRow("address with blanks") << " 192.168.1.20\t" << true;
     }
@@ -59,10 +60,17 @@ private slots:
         auto& editor = open();
         QCOMPARE(editor.windowTitle(), "Lautsprecher hinzufügen");
         QVERIFY(!part<QPushButton>(editor, "checkButton").isEnabled());
-        QVERIFY(!part<QPushButton>(editor, "saveButton").isEnabled());
+        QVERIFY(!part<ProminentButton>(editor, "saveButton").isEnabled());
+        QVERIFY(part<FieldNotice>(editor, "addressNotice").isHidden());
         QTest::keyClicks(&part<QLineEdit>(editor, "addressField"), address);
         QCOMPARE(part<QPushButton>(editor, "checkButton").isEnabled(), valid);
-        QCOMPARE(part<QPushButton>(editor, "saveButton").isEnabled(), valid);
+        QCOMPARE(part<ProminentButton>(editor, "saveButton").isEnabled(), valid);
+        // What cannot be checked says why, as it is typed.
+        const bool typed = !address.trimmed().isEmpty();
+        QCOMPARE(part<FieldNotice>(editor, "addressNotice").isHidden(), valid || !typed);
+        if (typed && !valid) {
+            QCOMPARE(part<QLabel>(editor, "noticeText").text(), "Nicht prüfbar: nur IPv4-Adressen, ohne Port");
+        }
     }
 
     // A member of a stereo pair: the coordinator is its partner. A typed name stays.
@@ -91,28 +99,33 @@ private slots:
         QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
         QCOMPARE(part<QPushButton>(editor, "checkButton").text(), "Prüfe …");
         QVERIFY(!part<QPushButton>(editor, "checkButton").isEnabled());
-        QVERIFY(!part<QPushButton>(editor, "saveButton").isEnabled());
+        QVERIFY(!part<ProminentButton>(editor, "saveButton").isEnabled());
 
-        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
-        QCOMPARE(part<QLabel>(editor, "feedback").text(), "Wohnzimmer erreichbar · " + qText(coordinator.address()));
+        QTRY_VERIFY(part<ResultBox>(editor, "feedback").isVisible());
+        QCOMPARE(part<ResultBox>(editor, "feedback").message().title,
+                 "Wohnzimmer erreichbar · " + qText(coordinator.address()));
         QCOMPARE(part<QLineEdit>(editor, "nameField").text(), nameAfter);
         QCOMPARE(part<QPushButton>(editor, "checkButton").text(), "Verbindung prüfen");
-        QVERIFY(part<QPushButton>(editor, "saveButton").isEnabled());
+        QVERIFY(part<ProminentButton>(editor, "saveButton").isEnabled());
         QCOMPARE(qText(model_->bridge().roomNames().at(member.address())), "Wohnzimmer");
         QCOMPARE(member.requests("GetZoneGroupState").size(), std::size_t(1));  // checked trimmed
 
         part<QLineEdit>(editor, "addressField").end(false);
         QTest::keyClick(&part<QLineEdit>(editor, "addressField"), Qt::Key_Backspace);  // an edit clears the result
-        QVERIFY(!part<QLabel>(editor, "feedback").isVisible());
+        QVERIFY(!part<ResultBox>(editor, "feedback").isVisible());
     }
 
-    void aFailedCheckShowsTheErrorText() {
+    // A failure, as a failure: a plain sentence, and the particulars under it.
+    void aFailedCheckSaysSoPlainly() {
         auto& editor = open();
         part<QLineEdit>(editor, "addressField").setText("127.0.0.2");  // nobody listens there
         QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
-        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
-        QVERIFY2(part<QLabel>(editor, "feedback").text().startsWith("GetZoneGroupState auf 127.0.0.2:1400: "),
-                 qPrintable(part<QLabel>(editor, "feedback").text()));
+        const auto& result = part<ResultBox>(editor, "feedback");
+        QTRY_VERIFY(result.isVisible());
+        QVERIFY(!result.message().success);
+        QCOMPARE(result.message().title, "Der Lautsprecher unter 127.0.0.2 antwortet nicht.");
+        QVERIFY2(result.message().detail.startsWith("GetZoneGroupState auf 127.0.0.2:1400: "),
+                 qPrintable(result.message().detail));
         QVERIFY(part<QPushButton>(editor, "checkButton").isEnabled());
         QCOMPARE(part<QLineEdit>(editor, "nameField").text(), "");
     }
@@ -137,7 +150,7 @@ private slots:
         QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
         part<QLineEdit>(editor, "addressField").setText("192.168.1.20");
         QTRY_COMPARE(part<QPushButton>(editor, "checkButton").text(), "Verbindung prüfen");
-        QVERIFY(!part<QLabel>(editor, "feedback").isVisible());
+        QVERIFY(!part<ResultBox>(editor, "feedback").isVisible());
         QCOMPARE(part<QLineEdit>(editor, "nameField").text(), "");
         QCOMPARE(model_->bridge().roomNames().count(address), std::size_t(reachable ? 1 : 0));
     }
@@ -160,7 +173,7 @@ private slots:
         QTest::keyClick(&part<QPushButton>(again, "checkButton"),
                         Qt::Key_Return);  // Return saves whatever has the focus
         QVERIFY(again.isVisible());
-        QCOMPARE(part<QLabel>(again, "feedback").text(), "Diese IP-Adresse ist bereits gespeichert.");
+        QCOMPARE(part<ResultBox>(again, "feedback").message().title, "Diese IP-Adresse ist bereits gespeichert.");
         QCOMPARE(saved_.size(), std::size_t(1));
         QCOMPARE(library_->speakers().size(), std::size_t(1));
     }
@@ -187,16 +200,16 @@ private slots:
 
         auto& adding = open();
         part<QLineEdit>(adding, "addressField").setText("192.168.1.21");
-        QVERIFY(part<QPushButton>(adding, "saveButton").isEnabled());
+        QVERIFY(part<ProminentButton>(adding, "saveButton").isEnabled());
         adding.reject();
         auto& editing = open(library_->speakers().front());
-        QVERIFY(!part<QPushButton>(editing, "saveButton").isEnabled());
+        QVERIFY(!part<ProminentButton>(editing, "saveButton").isEnabled());
         QTest::keyClick(&part<QLineEdit>(editing, "addressField"), Qt::Key_Return);
         QVERIFY(editing.isVisible());
 
         model_->stop();
         QTRY_VERIFY(!model_->bridge().active());
-        QTRY_VERIFY(part<QPushButton>(editing, "saveButton").isEnabled());
+        QTRY_VERIFY(part<ProminentButton>(editing, "saveButton").isEnabled());
     }
 
     void withNobodyOnTheNetworkTheListSaysSoAndSearchesAgainOnRequest() {
@@ -234,11 +247,11 @@ private slots:
         QCOMPARE(row->accessibleName(), "Küche, 1 Lautsprecher");
         part<QLineEdit>(editor, "addressField").setText("127.0.0.4");
         QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
-        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());  // nobody listens there
+        QTRY_VERIFY(part<ResultBox>(editor, "feedback").isVisible());  // nobody listens there
 
         QTest::mouseClick(const_cast<NetworkSpeakerRow*>(row), Qt::LeftButton);
         QCOMPARE(part<QLineEdit>(editor, "addressField").text(), qText(kitchen.address()));
-        QVERIFY(!part<QLabel>(editor, "feedback").isVisible());
+        QVERIFY(!part<ResultBox>(editor, "feedback").isVisible());
         QVERIFY(library_->speakers().empty());  // choosing is not saving
 
         editor.reject();
@@ -274,8 +287,8 @@ private slots:
         QTest::mouseClick(const_cast<NetworkSpeakerRow*>(list.rows()[0]), Qt::LeftButton);
         QCOMPARE(part<QLineEdit>(editor, "addressField").text(), qText(bath.address()));
         QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
-        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
-        QCOMPARE(part<QLabel>(editor, "feedback").text(), "Büro erreichbar · " + qText(office.address()));
+        QTRY_VERIFY(part<ResultBox>(editor, "feedback").isVisible());
+        QCOMPARE(part<ResultBox>(editor, "feedback").message().title, "Büro erreichbar · " + qText(office.address()));
     }
 
 private:

@@ -84,8 +84,8 @@ private slots:
         QTest::mouseClick(const_cast<NetworkSpeakerRow*>(part<NetworkSpeakerList>(editor, "networkList").rows().back()),
                           Qt::LeftButton);
         QTest::mouseClick(&part<QPushButton>(editor, "checkButton"), Qt::LeftButton);
-        QTRY_VERIFY(part<QLabel>(editor, "feedback").isVisible());
-        QCOMPARE(part<QLabel>(editor, "feedback").text(),
+        QTRY_VERIFY(part<ResultBox>(editor, "feedback").isVisible());
+        QCOMPARE(part<ResultBox>(editor, "feedback").message().title,
                  SpeakerEditor::tr("%1 reachable · %2").arg(qText(living()), qText(living_->address())));
         QTRY_VERIFY_WITH_TIMEOUT(!part<NetworkSpeakerList>(editor, "networkList").search()->searching(), 5000);
         save(editor, "speaker-editor.png");
