@@ -233,13 +233,13 @@ TEST_P(EncoderStallTest, AFastListenerKeepsItsStreamAcrossAStallOfTheQueue) {
     queue.async([ms = stall.stallMS] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(stall.stallMS) + 100ms);
     const std::size_t afterStall = listener.received();
-    std::this_thread::sleep_for(500ms);
+    // The stream goes on: at least 50 ms of 16-bit audio more (about 100 ms of FLAC of noise).
+    EXPECT_TRUE(test::eventually([&] { return listener.received() > afterStall + 9600; }));
 
     const auto stats = server->snapshot();
     EXPECT_EQ(stats.slowDisconnects, 0);
     ASSERT_EQ(stats.listeners, 1);
     EXPECT_EQ(stats.streams.front().skipped, 0ms);
-    EXPECT_GT(listener.received(), afterStall) << "the stream goes on after the stall";
     encoder->stop();
     server->endStream();
     loop.run(server->stop());
