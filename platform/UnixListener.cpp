@@ -23,6 +23,15 @@ bool isSocketFile(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
+// Nobody listens at the socket file: a connection to it is refused at once (a listener whose
+// queue is full answers EAGAIN instead; nothing here waits).
+bool isLeftOver(const sockaddr_un& address) {
+    const FileDescriptor probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!probe.isOpen()) return false;
+    return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == -1 &&
+           errno == ECONNREFUSED;
+}
+
 }  // namespace
 
 UnixListener UnixListener::open(const std::string& path, int backlog) {
@@ -37,8 +46,14 @@ UnixListener UnixListener::open(const std::string& path, int backlog) {
     if (!socket.isOpen()) fail("socket");
     const auto bind = [&] { return ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)); };
     if (bind() == -1) {
-        // A socket file of an ended run; the caller found nobody listening there.
-        if (errno != EADDRINUSE || !isSocketFile(path) || ::unlink(path.c_str()) == -1 || bind() == -1) fail("bind");
+        // A socket file of an ended run is replaced; one that a listener holds (even one that
+        // began listening after the caller looked) stays its own.
+        if (errno != EADDRINUSE || !isSocketFile(path)) fail("bind");
+        if (!isLeftOver(address)) {
+            errno = EADDRINUSE;
+            fail("bind");
+        }
+        if (::unlink(path.c_str()) == -1 || bind() == -1) fail("bind");
     }
     struct stat status {};
     if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) == -1 || ::lstat(path.c_str(), &status) == -1 ||

@@ -15,7 +15,8 @@ namespace kelmora {
 class UnixListener {
 public:
     // Listening, with room for `backlog` connections not yet accepted; the file readable and
-    // writable by its owner only. Throws std::system_error.
+    // writable by its owner only. Throws std::system_error, with EADDRINUSE while another
+    // listener has the path.
     static UnixListener open(const std::string& path, int backlog);
 
     UnixListener(const UnixListener&) = delete;

@@ -115,10 +115,8 @@ void DashboardSidebar::showNotice() {
     } else {
         what = tr("The saved speaker list could not be read completely.");
     }
-    // A break may follow each slash of the path.
-    auto path = notice->copy;
-    path.replace('/', QString("/​"));
-    notice_.setText(tr("%1 A copy is in %2.").arg(what, path));
+    // The path as it is, so that it can be selected and copied; lines break after its slashes.
+    notice_.setText(tr("%1 A copy is in %2.").arg(what, notice->copy));
     notice_.show();
 }
 

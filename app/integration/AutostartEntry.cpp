@@ -88,7 +88,7 @@ bool AutostartEntry::setEnabled(bool enabled) {
     return done;
 }
 
-// A file that a desktop's settings turned off stays but says so.
+// A file that a desktop's settings turned off stays but says so. Blanks around "=" do not count.
 bool AutostartEntry::read() const {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly)) return false;
@@ -97,9 +97,14 @@ bool AutostartEntry::read() const {
         const auto line = file.readLine().trimmed();
         if (line.startsWith('[')) {
             inEntry = line == "[Desktop Entry]";
-        } else if (inEntry && (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")) {
-            return false;
+            continue;
         }
+        const auto equals = line.indexOf('=');
+        if (!inEntry || equals < 0) continue;
+        const auto key = line.left(equals).trimmed();
+        const auto value = line.mid(equals + 1).trimmed();
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return false;
     }
     return true;
 }

@@ -49,7 +49,8 @@ SingleInstance::SingleInstance(QString socketPath, uid_t user) : socketPath_(std
             emit handedOver();
         }
     });
-    connect(&probe_, &QLocalSocket::errorOccurred, this, &SingleInstance::probeFailed);
+    // A failed look is answered in the event loop: another launch may listen by then.
+    connect(&probe_, &QLocalSocket::errorOccurred, this, &SingleInstance::probeFailed, Qt::QueuedConnection);
     acceptRetry_.setSingleShot(true);
     acceptRetry_.setInterval(acceptPause);
     connect(&acceptRetry_, &QTimer::timeout, this, &SingleInstance::acceptWaiting);
@@ -73,6 +74,8 @@ void SingleInstance::probeConnected() {
         qWarning("%s belongs to another user; this launch does not talk to it", qPrintable(socketPath_));
         phase_ = Phase::decided;
         probe_.abort();
+        // The user's own directory: the other user's socket makes way for this one.
+        ::unlink(QFile::encodeName(socketPath_).constData());
         becomePrimary();
         return;
     }
@@ -97,29 +100,42 @@ void SingleInstance::probeFailed(QLocalSocket::LocalSocketError error) {
     emit primary();
 }
 
-// Without the socket the application still runs; a second launch then runs beside it.
+// Without the socket the application still runs; a second launch then runs beside it. A launch
+// that began listening since this one looked has the socket: this one looks again and hands over.
 void SingleInstance::becomePrimary() {
     phase_ = Phase::decided;
     if (socketPath_.isEmpty()) {
         qWarning("No directory of this user alone for the socket; a second launch runs beside this one");
-    } else {
-        listen();
-        directory_.addPath(QFileInfo(socketPath_).absolutePath());
+        emit primary();
+        return;
     }
+    if (listen() == Listening::taken) {
+        if (looksLeft_ > 0) {
+            --looksLeft_;
+            phase_ = Phase::probing;
+            probe_.connectToServer(socketPath_);
+            return;
+        }
+        qWarning("Another instance listens at %s but does not answer; this launch runs beside it",
+                 qPrintable(socketPath_));
+    }
+    directory_.addPath(QFileInfo(socketPath_).absolutePath());
     emit primary();
 }
 
-void SingleInstance::listen() {
+SingleInstance::Listening SingleInstance::listen() {
     acceptable_.reset();
     listener_.reset();
     try {
         listener_.emplace(UnixListener::open(QFile::encodeName(socketPath_).toStdString(), backlog));
     } catch (const std::system_error& error) {
+        if (error.code().value() == EADDRINUSE) return Listening::taken;
         qWarning("Cannot listen at %s: %s", qPrintable(socketPath_), error.what());
-        return;
+        return Listening::failed;
     }
     acceptable_ = std::make_unique<QSocketNotifier>(listener_->descriptor(), QSocketNotifier::Read);
     connect(acceptable_.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptWaiting);
+    return Listening::listening;
 }
 
 // Takes waiting connections while there is room; the rest wait in the kernel's queue.

@@ -25,8 +25,9 @@ namespace kelmora {
 // when one of the same user answers, this process asks it to reopen and reports handedOver();
 // when nobody listens there (a crashed run, or no socket yet) or the socket is another user's,
 // it takes the socket over and reports primary(), and from then on every later launch arrives
-// as reopenRequested(). A socket that is there but does not take the request in time (a busy
-// instance) is left alone: this process then runs without one. Nothing waits: everything
+// as reopenRequested(). Of launches at the same moment, the first to listen is the instance and
+// the others hand over to it. A socket that is there but does not take the request in time (a
+// busy instance) is left alone: this process then runs without one. Nothing waits: everything
 // happens in the event loop.
 //
 // The socket lies in the user's private directory (PrivateRuntimeDirectory); without one the
@@ -70,11 +71,13 @@ private:
         QByteArray received;
     };
     enum class Phase { idle, probing, handingOver, decided };
+    // What came of listening at the socket's path; `taken`: another instance listens there.
+    enum class Listening { listening, taken, failed };
 
     void probeConnected();
     void probeFailed(QLocalSocket::LocalSocketError error);
     void becomePrimary();
-    void listen();
+    Listening listen();
     void acceptWaiting();
     void read(Client* client);
     void drop(Client* client);
@@ -83,6 +86,8 @@ private:
     QString socketPath_;
     uid_t user_;
     Phase phase_ = Phase::idle;
+    // Looks again after another launch began listening first.
+    int looksLeft_ = 3;
     QLocalSocket probe_;
     std::optional<UnixListener> listener_;
     std::unique_ptr<QSocketNotifier> acceptable_;

@@ -74,6 +74,28 @@ private slots:
         QVERIFY(!entry.enabled());
     }
 
+    // A desktop's settings turn an entry off without removing it, as the desktops read the file
+    // (blanks around "=" are allowed); only the entry's own group counts.
+    void theEntryIsOnAsTheDesktopReadsIt_data() {
+        QTest::addColumn<QByteArray>("added");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("as written") << QByteArray() << true;
+        QTest::newRow("hidden") << QByteArray("Hidden=true\n") << false;
+        QTest::newRow("hidden, with blanks") << QByteArray("Hidden = true\n") << false;
+        QTest::newRow("not hidden") << QByteArray("Hidden=false\n") << true;
+        QTest::newRow("turned off for GNOME") << QByteArray("X-GNOME-Autostart-enabled=false\n") << false;
+        QTest::newRow("turned off, with a blank") << QByteArray("X-GNOME-Autostart-enabled =false\n") << false;
+        QTest::newRow("in another group") << QByteArray("[Desktop Action Stop]\nHidden=true\n") << true;
+    }
+    void theEntryIsOnAsTheDesktopReadsIt() {
+        QFETCH(QByteArray, added);
+        QFETCH(bool, enabled);
+        QTemporaryDir home;
+        const auto path = home.filePath("autostart/kelmora.desktop");
+        write(path, AutostartEntry::contents("/usr/bin/kelmora") + added);
+        QCOMPARE(AutostartEntry(path, "/usr/bin/kelmora").enabled(), enabled);
+    }
+
     // The folder does not exist at first; then the desktop's settings or a hand edit change it.
     void changesMadeElsewhereAreHeard() {
         QTemporaryDir home;

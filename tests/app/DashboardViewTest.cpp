@@ -258,7 +258,8 @@ private slots:
         auto& notice = part<QLabel>(view(), "storedListNotice");
         QVERIFY(notice.isVisible());
         const auto copy = QFileInfo(application_->file().fileName()).dir().filePath("savedSpeakers.json");
-        QCOMPARE(notice.text().remove(QChar(0x200B)),
+        // The path as it is, so that what the user selects and copies names the file.
+        QCOMPARE(notice.text(),
                  "Ein gespeicherter Lautsprecher konnte nicht gelesen werden und fehlt in der Liste. Eine Kopie "
                  "liegt in " +
                      copy + ".");

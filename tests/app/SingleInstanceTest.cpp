@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -165,6 +166,35 @@ private slots:
         QTRY_VERIFY(QFile::exists(path_));
         QVERIFY(handsOver(path_));
         QTRY_COMPARE(reopened.count(), 1);
+    }
+
+    // Launches at the same moment (a double click, a login that starts the program twice) all
+    // find nobody listening; the first to listen is the instance, the others hand over to it.
+    void launchesAtOnceLeaveOneInstance() {
+        running_.reset();
+        std::vector<std::unique_ptr<SingleInstance>> launches;
+        std::vector<std::unique_ptr<QSignalSpy>> primary, handedOver, reopened;
+        for (int launch = 0; launch < 3; ++launch) {
+            launches.push_back(std::make_unique<SingleInstance>(path_));
+            primary.push_back(std::make_unique<QSignalSpy>(launches.back().get(), &SingleInstance::primary));
+            handedOver.push_back(std::make_unique<QSignalSpy>(launches.back().get(), &SingleInstance::handedOver));
+            reopened.push_back(std::make_unique<QSignalSpy>(launches.back().get(), &SingleInstance::reopenRequested));
+        }
+        for (auto& launch : launches)
+            launch->start();
+        const auto count = [](const auto& spies) {
+            int sum = 0;
+            for (const auto& spy : spies)
+                sum += static_cast<int>(spy->count());
+            return sum;
+        };
+        QTRY_COMPARE(count(primary) + count(handedOver), 3);
+        QCOMPARE(count(primary), 1);
+        QCOMPARE(
+            std::count_if(launches.begin(), launches.end(), [](const auto& launch) { return launch->isPrimary(); }), 1);
+        QTRY_COMPARE(count(reopened), 2);
+        QVERIFY(handsOver(path_));
+        QTRY_COMPARE(count(reopened), 3);
     }
 
     // The running instance is user 4242's: the test's launch is another user's.

@@ -1,0 +1,1 @@
+kelmora_test(platform_unix_listener_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/UnixListenerTest.cpp LIBS kelmora_platform)
