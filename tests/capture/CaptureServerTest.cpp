@@ -82,7 +82,16 @@ TEST_P(CaptureServerTest, TheServerEndingTheRecordingIsReported) {
     ASSERT_TRUE(test::eventually([&] { return (recording = test::recordingNamed("Kelmora")) >= 0; }));
     EXPECT_EQ(capture.lost(), 0);
     ASSERT_TRUE(test::endRecording(recording));
-    EXPECT_TRUE(test::eventually([&] { return capture.lost() != 0; }));
+    // pipewire-pulse acknowledges a kill before PipeWire has acted on it, and under load the
+    // recording now and then outlives the acknowledged kill (a second one ends it at once): the
+    // test asks again while the server still lists the recording.
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            if (capture.lost() != 0) return true;
+            if (test::recordingNamed("Kelmora") == recording) test::endRecording(recording);
+            return false;
+        },
+        10s));
     capture.close();
     EXPECT_EQ(test::defaultSink(), "speakers");
 }
