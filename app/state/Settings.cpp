@@ -50,11 +50,12 @@ void Settings::setAudioFormat(AudioFormat format) {
     write(audioFormatKey, QString::fromStdString(format.rawValue()));
 }
 
+// A buffer of no length would let no audio through: such a value reads as the default.
 int Settings::buffer() const {
     const auto stored = store_->value(bufferKey);
     bool ok = false;
     const int value = stored.toInt(&ok);
-    return ok ? value : defaultBuffer;
+    return ok && value > 0 ? value : defaultBuffer;
 }
 
 void Settings::setBuffer(int milliseconds) {

@@ -59,7 +59,7 @@ public:
     AudioFormat audioFormat() const;
     void setAudioFormat(AudioFormat format);
 
-    // Milliseconds; default 100.
+    // Milliseconds; default 100, also for a stored value that is not a positive number.
     int buffer() const;
     void setBuffer(int milliseconds);
 

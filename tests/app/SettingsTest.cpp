@@ -111,6 +111,8 @@ private slots:
         QTest::newRow("flac") << QByteArray("audioFormat=flac") << "flac" << 100 << true << false;
         QTest::newRow("buffer not a number") << QByteArray("buffer=abc") << "wav" << 100 << true << false;
         QTest::newRow("buffer as stored") << QByteArray("buffer=250") << "wav" << 250 << true << false;
+        QTest::newRow("buffer of zero") << QByteArray("buffer=0") << "wav" << 100 << true << false;
+        QTest::newRow("buffer negative") << QByteArray("buffer=-200") << "wav" << 100 << true << false;
         QTest::newRow("mute not a flag") << QByteArray("muteLocal=yes") << "wav" << 100 << true << false;
         QTest::newRow("mute off") << QByteArray("muteLocal=false") << "wav" << 100 << false << false;
         QTest::newRow("setup not a flag") << QByteArray("completedSetup=maybe") << "wav" << 100 << true << false;
