@@ -15,8 +15,8 @@ public:
 
     using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-    // One run of the encoder begins: what a listener still has pending from earlier runs is
-    // what it is judged by; the blocks of this run may catch up after a stall of the queue.
+    // One run of the encoder begins: the listeners' backlogs are looked at before the audio of
+    // this run is added.
     virtual void deliveryBegins() = 0;
 
     // The same bytes to every streaming client (WAV blocks, MP3 pieces); built once, shared by

@@ -7,14 +7,24 @@
 
 namespace kelmora {
 
-// `samples` is above 0 for the bytes of an audio frame and 0 for metadata.
+// `samples` is above 0 for the bytes of an audio frame and 0 for metadata; a frame begins with
+// its sync code. Nothing may escape into libFLAC: a failure is its fatal error.
 flac::WriteStatus FLACEncoder::collect(const flac::StreamEncoder*, const std::uint8_t* buffer, std::size_t bytes,
-                                       std::uint32_t samples, std::uint32_t, void* clientData) {
+                                       std::uint32_t samples, std::uint32_t, void* clientData) noexcept {
     if (buffer == nullptr || clientData == nullptr) return flac::writeFatalError;
     auto& output = *static_cast<Output*>(clientData);
-    auto& collected = output.block ? *output.block : output.header;
-    if (bytes > 0) collected.insert(collected.end(), buffer, buffer + bytes);
-    if (output.block) output.samples += samples;
+    try {
+        if (!output.encoding) {
+            output.header.insert(output.header.end(), buffer, buffer + bytes);
+            return flac::writeOk;
+        }
+        const bool begins = bytes >= 2 && buffer[0] == 0xFF && buffer[1] == 0xF8;
+        if (output.frames.empty() || (samples > 0 && begins)) output.frames.push_back({output.bytes.size(), 0});
+        output.bytes.insert(output.bytes.end(), buffer, buffer + bytes);
+        output.frames.back().samples += samples;
+    } catch (...) {
+        return flac::writeFatalError;
+    }
     return flac::writeOk;
 }
 
@@ -45,14 +55,19 @@ FLACEncoder& FLACEncoder::operator=(FLACEncoder&& other) noexcept {
     return *this;
 }
 
-std::uint32_t FLACEncoder::encode(const std::int32_t* samples, std::size_t frames, std::vector<std::uint8_t>& bytes) {
+void FLACEncoder::encode(const std::int32_t* samples, std::size_t frames, FrameSink& sink) {
     if (frames > std::numeric_limits<std::uint32_t>::max()) throw SonosError(ErrorKind::flacNoAudio);
-    bytes_->block = &bytes;
-    bytes_->samples = 0;
-    const bool processed = library_->process(encoder_.get(), samples, static_cast<std::uint32_t>(frames));
-    bytes_->block = nullptr;
-    if (!processed) throw SonosError(ErrorKind::flacNoAudio);
-    return bytes_->samples;
+    Output& output = *bytes_;
+    output.encoding = true;
+    output.bytes.clear();
+    output.frames.clear();
+    if (!library_->process(encoder_.get(), samples, static_cast<std::uint32_t>(frames)))
+        throw SonosError(ErrorKind::flacNoAudio);
+    const std::span<const std::uint8_t> all(output.bytes);
+    for (std::size_t i = 0; i < output.frames.size(); ++i) {
+        const std::size_t end = i + 1 < output.frames.size() ? output.frames[i + 1].begin : all.size();
+        sink.frame(all.subspan(output.frames[i].begin, end - output.frames[i].begin), output.frames[i].samples);
+    }
 }
 
 }  // namespace kelmora

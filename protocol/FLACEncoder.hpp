@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kelmora {
@@ -15,6 +16,15 @@ namespace kelmora {
 // stream queue).
 class FLACEncoder {
 public:
+    // Receives the frames libFLAC completes, each whole, with the samples per channel it holds.
+    class FrameSink {
+    public:
+        virtual void frame(std::span<const std::uint8_t> bytes, std::uint32_t samples) = 0;
+
+    protected:
+        ~FrameSink() = default;
+    };
+
     // Throws SonosError when the rate is neither 44100 nor 48000 or libFLAC refuses the
     // encoder. On success the stream header is ready.
     FLACEncoder(std::shared_ptr<const FLACLibrary> library, int sampleRate);
@@ -30,21 +40,27 @@ public:
     // stream without an end) and the comment block.
     const std::vector<std::uint8_t>& streamHeader() const { return bytes_->header; }
 
-    // Encodes interleaved frames of 24-bit values (left, right, …), appends the whole FLAC
-    // frames libFLAC completed to `bytes` and returns the samples per channel they hold: none
-    // until a block of 512 frames is complete. Throws SonosError when libFLAC fails.
-    std::uint32_t encode(const std::int32_t* samples, std::size_t frames, std::vector<std::uint8_t>& bytes);
+    // Encodes interleaved frames of 24-bit values (left, right, …) and hands every FLAC frame
+    // libFLAC completed to `sink`, one by one: none until a block of 512 frames is complete.
+    // Throws SonosError when libFLAC fails.
+    void encode(const std::int32_t* samples, std::size_t frames, FrameSink& sink);
 
 private:
-    // Where libFLAC's write callback puts the bytes: into the block being encoded, or else
-    // into the header collected at creation.
+    // Where libFLAC's write callback puts the bytes: the header collected at creation, then
+    // the frames of one encode() call with where each begins (libFLAC writes a frame in one
+    // piece, but does not promise to), handed to the sink once libFLAC has returned.
     struct Output {
+        struct Frame {
+            std::size_t begin;
+            std::uint32_t samples;
+        };
         std::vector<std::uint8_t> header;
-        std::vector<std::uint8_t>* block = nullptr;
-        std::uint32_t samples = 0;  // of the frames written into `block`
+        bool encoding = false;
+        std::vector<std::uint8_t> bytes;
+        std::vector<Frame> frames;
     };
     static flac::WriteStatus collect(const flac::StreamEncoder* encoder, const std::uint8_t* buffer, std::size_t bytes,
-                                     std::uint32_t samples, std::uint32_t frame, void* output);
+                                     std::uint32_t samples, std::uint32_t frame, void* output) noexcept;
 
     struct Deleter {
         void (*destroy)(flac::StreamEncoder*);

@@ -20,6 +20,7 @@ constexpr auto portRetryPause = 350ms;
 constexpr int portAttempts = 3;
 constexpr auto readinessTimeout = 5s;
 constexpr auto stopFallback = 2s;
+constexpr std::size_t wavFrameBytes = 4;  // 16-bit stereo
 
 std::string endpointText(const std::string& address, std::uint16_t port) {
     return address + ":" + std::to_string(port);
@@ -209,7 +210,7 @@ void StreamServer::finishStop() {
 }
 
 std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate, std::set<std::string> allowed,
-                                     std::shared_ptr<const FLACLibrary> flac) {
+                                     DelayLimits limits, std::shared_ptr<const FLACLibrary> flac) {
     StreamSession session{
         .path = "/" + Uuid::random().lowerString() + "/live." + format.rawValue(),
         .format = format,
@@ -217,12 +218,15 @@ std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate
         .sampleRate = sampleRate,
         .waveHeader = format.waveHeader(sampleRate),
         .flacLibrary = nullptr,
+        .limits = limits,
     };
     if (format == AudioFormat::flac) session.flacLibrary = flac ? std::move(flac) : std::make_shared<FLACLibrary>();
     return queue_.sync([&]() -> std::string {
         if (!listening_ || stopped_ || session_) throw SonosError(ErrorKind::listenerNotReadyForSession);
         stats_ = {};
         flac_.reset();
+        mp3_.reset();
+        if (session.format == AudioFormat::mp3) mp3_.emplace();
         session_.emplace(std::move(session));
         return "http://" + endpointText(address_, port_) + session_->path;
     });
@@ -231,6 +235,7 @@ std::string StreamServer::openStream(AudioFormat format, std::int32_t sampleRate
 void StreamServer::closeSession() {
     session_.reset();
     flac_.reset();
+    mp3_.reset();
     for (auto& [id, client] : std::exchange(clients_, {}))
         client->close();
 }
@@ -277,7 +282,7 @@ void StreamServer::audioTaken(std::size_t bytes) {
     stats_.sentBytes += bytes;
 }
 
-void StreamServer::slowClientDropped() {
+void StreamServer::goneListenerCut() {
     stats_.slowDisconnects += 1;
 }
 
@@ -292,17 +297,27 @@ void StreamServer::clientClosed(ClientId id) {
     });
 }
 
-void StreamServer::deliveryBegins() {
+void StreamServer::deliveryBegins(StreamClient::Clock::time_point now) {
     assert(queue_.isCurrent());
     for (const auto& [id, client] : clients_)
-        client->deliveryBegins();
+        client->deliveryBegins(now);
 }
 
 void StreamServer::broadcast(TcpConnection::SharedBytes block) {
     assert(queue_.isCurrent());
-    if (!block) return;
+    if (!block || block->empty() || !session_) return;
+    if (mp3_) {
+        const Mp3Framer::Frames frames = mp3_->append(*block);
+        if (frames.bytes) deliver(frames.bytes, frames.duration);
+        return;
+    }
+    const std::int64_t pcmFrames = static_cast<std::int64_t>(block->size() / wavFrameBytes);
+    deliver(block, std::chrono::microseconds(pcmFrames * 1'000'000 / session_->sampleRate));
+}
+
+void StreamServer::deliver(const TcpConnection::SharedBytes& block, std::chrono::microseconds duration) {
     for (const auto& [id, client] : clients_)
-        client->send(block);
+        client->send(block, duration);
 }
 
 std::size_t StreamServer::broadcastFLAC(const std::int32_t* samples, std::size_t frames) {
@@ -310,17 +325,23 @@ std::size_t StreamServer::broadcastFLAC(const std::int32_t* samples, std::size_t
     const bool listened =
         std::any_of(clients_.begin(), clients_.end(), [](const auto& entry) { return entry.second->streaming(); });
     if (!flac_ || !listened) return 0;
+    flacProduced_ = 0;
+    flac_->encode(samples, frames, *this);
+    return flacProduced_;
+}
+
+void StreamServer::frame(std::span<const std::uint8_t> bytes, std::uint32_t samples) {
     BlockPool::Block block = flacBlocks_.take();
-    flac_->encode(samples, frames, *block);
-    if (block->empty()) return 0;
-    broadcast(block);
-    return block->size();
+    block->assign(bytes.begin(), bytes.end());
+    flacProduced_ += bytes.size();
+    deliver(block, std::chrono::microseconds(std::int64_t{samples} * 1'000'000 / session_->sampleRate));
 }
 
 void StreamServer::endStream() {
     queue_.sync([this] {
         session_.reset();
         flac_.reset();
+        mp3_.reset();
         for (auto& [id, client] : std::exchange(clients_, {}))
             client->endStream();
     });
@@ -328,12 +349,16 @@ void StreamServer::endStream() {
 
 StreamServer::Stats StreamServer::snapshot() const {
     return queue_.sync([this] {
+        using std::chrono::duration_cast;
+        using std::chrono::milliseconds;
         Stats copy = stats_;
         for (const auto& [id, client] : clients_) {
             if (!client->streaming()) continue;
-            copy.listeners += 1;
+            copy.streams.push_back({client->peer(), duration_cast<milliseconds>(client->backlog()),
+                                    duration_cast<milliseconds>(client->skipped())});
             copy.unacknowledgedBytes += client->unacknowledgedBytes();
         }
+        copy.listeners = static_cast<std::int64_t>(copy.streams.size());
         return copy;
     });
 }

@@ -7,6 +7,7 @@
 #include "protocol/SonosError.hpp"
 #include "runtime/Completion.hpp"
 #include "runtime/Task.hpp"
+#include "server/Mp3Framer.hpp"
 #include "server/StreamClient.hpp"
 #include "server/StreamListener.hpp"
 #include "server/StreamSession.hpp"
@@ -29,7 +30,8 @@ namespace kelmora {
 
 // The small HTTP server the speakers pull the stream from: one TCP listener on one local IPv4
 // address and port, at most one stream session at a time, one GET or HEAD per connection, and
-// delivery of every encoded block to each streaming connection with a bounded backlog.
+// delivery of every encoded block to each streaming connection with a bounded backlog (see
+// StreamClient and DelayRule).
 //
 // Threads. All state lives on the stream queue given at creation; the queue must outlive the
 // server. The server is shared_ptr-managed and every handler and timer holds it weakly.
@@ -37,7 +39,9 @@ namespace kelmora {
 //     endStream(), snapshot(). The last four hop synchronously onto the queue, so they must
 //     never be called from the queue itself.
 //   - Stream queue only (the encoder's handlers): broadcast(), broadcastFLAC().
-class StreamServer : public std::enable_shared_from_this<StreamServer>, private StreamClient::Server {
+class StreamServer : public std::enable_shared_from_this<StreamServer>,
+                     private StreamClient::Server,
+                     private FLACEncoder::FrameSink {
     struct Token {
         explicit Token() = default;
     };
@@ -61,8 +65,16 @@ public:
         std::int64_t listeners = 0;
         // Audio bytes taken by connections (response headers and stream headers not counted).
         std::uint64_t sentBytes = 0;
-        // Clients dropped for falling more than StreamClient::pendingLimit bytes behind.
+        // Listeners cut for having taken nothing for DelayLimits::gone.
         std::int64_t slowDisconnects = 0;
+        // In a snapshot: every streaming client, in the order they came.
+        struct Listener {
+            std::string peer;  // address and port
+            std::chrono::milliseconds backlog{0};
+            std::chrono::milliseconds skipped{0};  // since it joined
+            friend bool operator==(const Listener&, const Listener&) = default;
+        };
+        std::vector<Listener> streams;
         // Fetches that ended from the listener's side: it closed its side first, or the
         // connection failed under it (reset, gone) without that.
         std::int64_t fetchesClosed = 0;
@@ -96,11 +108,11 @@ public:
     Task<void> stop();
 
     // Opens the stream session and returns its URL. `allowed` holds the host texts that may
-    // fetch it. Throws SonosError when the server is not listening or a session is open, and
-    // libFLAC's loading error for a FLAC session.
+    // fetch it; `limits` bound each listener's backlog. Throws SonosError when the server is not
+    // listening or a session is open, and libFLAC's loading error for a FLAC session.
     // A FLAC session encodes with `flac`, by default the system's libFLAC.
     std::string openStream(AudioFormat format, std::int32_t sampleRate, std::set<std::string> allowed,
-                           std::shared_ptr<const FLACLibrary> flac = nullptr);
+                           DelayLimits limits = {}, std::shared_ptr<const FLACLibrary> flac = nullptr);
 
     // Ends the session gracefully: streaming clients see the end of the stream and are closed a
     // second later, the others at once. The counters keep their values.
@@ -109,16 +121,19 @@ public:
     // A copy of the counters with the current number of streaming clients.
     Stats snapshot() const;
 
-    // Stream queue only. The encoder begins a delivery (see StreamClient::deliveryBegins).
-    void deliveryBegins();
+    // Stream queue only. The encoder begins a delivery at `now`: every listener's backlog is
+    // looked at (see StreamClient::deliveryBegins).
+    void deliveryBegins(StreamClient::Clock::time_point now);
 
-    // Stream queue only. Hands the same block to every streaming client (WAV and MP3).
+    // Stream queue only. Hands the same block to every streaming client: WAV blocks of whole
+    // frames as they are; MP3 in blocks of whole MP3 frames, what follows the last one waiting
+    // for the next block.
     void broadcast(TcpConnection::SharedBytes block);
 
     // Stream queue only. Encodes `frames` interleaved stereo frames of 24-bit values once, with
-    // the stream's FLAC encoder, and hands the whole frames it completed to every streaming
-    // client; returns their size. Encodes nothing while nobody listens. Throws SonosError when
-    // libFLAC fails.
+    // the stream's FLAC encoder, and hands each frame it completed to every streaming client as
+    // a unit of its own; returns their size. Encodes nothing while nobody listens. Throws
+    // SonosError when libFLAC fails.
     std::size_t broadcastFLAC(const std::int32_t* samples, std::size_t frames);
 
     const std::string& address() const { return address_; }
@@ -155,7 +170,7 @@ private:
     void requestArrived(bool get, const std::string& peer) override;
     const std::vector<std::uint8_t>* streamHeader() override;
     void audioTaken(std::size_t bytes) override;
-    void slowClientDropped() override;
+    void goneListenerCut() override;
     void fetchEnded(bool closedByListener) override;
     void clientClosed(ClientId id) override;
 
@@ -164,9 +179,16 @@ private:
     const std::string address_;
     const std::uint16_t port_;
     std::optional<StreamSession> session_;
+    void deliver(const TcpConnection::SharedBytes& block, std::chrono::microseconds duration);
+    // A frame of the FLAC encoder, for every listener.
+    void frame(std::span<const std::uint8_t> bytes, std::uint32_t samples) override;
+
     // The FLAC session's one encoder, made when its first listener is answered.
     std::optional<FLACEncoder> flac_;
-    BlockPool flacBlocks_;
+    // Enough for the backlog a listener may keep.
+    BlockPool flacBlocks_{512};
+    std::size_t flacProduced_ = 0;  // by the current broadcastFLAC()
+    std::optional<Mp3Framer> mp3_;
     std::map<ClientId, std::shared_ptr<StreamClient>> clients_;
     ClientId nextClientId_ = 0;
     Stats stats_;

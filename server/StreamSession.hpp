@@ -2,6 +2,7 @@
 
 #include "protocol/AudioFormat.hpp"
 #include "protocol/FLACLibrary.hpp"
+#include "server/DelayRule.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,8 @@ struct StreamSession {
     std::vector<std::uint8_t> waveHeader;
     // Only for FLAC sessions: the session's encoder is made from it.
     std::shared_ptr<const FLACLibrary> flacLibrary;
+    // What each listener's backlog may be.
+    DelayLimits limits;
 };
 
 }  // namespace kelmora

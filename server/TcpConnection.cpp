@@ -165,6 +165,60 @@ void TcpConnection::finishFront(std::error_code error) {
     });
 }
 
+void TcpConnection::limitSendBuffer(int bytes) {
+    assert(queue_.isCurrent());
+    std::error_code ignored;
+    socket_.set_option(asio::socket_base::send_buffer_size(bytes), ignored);
+}
+
+std::size_t TcpConnection::writeSome(std::span<const std::uint8_t> bytes, std::error_code& error) {
+    assert(queue_.isCurrent() && sends_.empty());
+    error = sendError_;
+    if (error || bytes.empty()) return 0;
+    const std::size_t count = socket_.write_some(asio::buffer(bytes.data(), bytes.size()), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        error = {};
+        return 0;
+    }
+    if (error) {
+        sendError_ = plainError(error);
+        error = sendError_;
+        fail(sendError_);
+    }
+    return count;
+}
+
+void TcpConnection::setWritableHandler(std::function<void()> handler) {
+    writable_ = std::move(handler);
+}
+
+void TcpConnection::awaitWritable() {
+    assert(queue_.isCurrent() && !waitingToWrite_);
+    waitingToWrite_ = true;
+    socket_.async_wait(asio::ip::tcp::socket::wait_write, [weak = weak_from_this()](std::error_code error) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->waitingToWrite_ = false;
+        if (error && !self->sendError_) {
+            self->sendError_ = plainError(error);
+            if (self->sendError_ != std::errc::operation_canceled) self->fail(self->sendError_);
+        }
+        if (self->writable_) self->writable_();
+    });
+}
+
+std::optional<TcpDelivery> TcpConnection::delivery() {
+    if (!socket_.is_open()) return std::nullopt;
+    return TcpDelivery::read(socket_.native_handle());
+}
+
+void TcpConnection::abort() {
+    assert(queue_.isCurrent());
+    std::error_code ignored;
+    if (socket_.is_open()) socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+    cancel();
+}
+
 void TcpConnection::cancel() {
     assert(queue_.isCurrent());
     if (cancelled_) return;

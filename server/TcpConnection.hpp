@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dispatch/SerialQueue.hpp"
+#include "server/TcpDelivery.hpp"
 
 #include <asio.hpp>
 
@@ -9,6 +10,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -82,6 +85,24 @@ public:
     // queued before has been sent; the peer's data can still be received.
     void sendEndOfStream(SendHandler handler);
 
+    // Streaming, for a connection whose data then goes out through writeSome() alone (nothing
+    // queued with send() meanwhile); none of it allocates.
+    // Bounds what the kernel holds for the peer (SO_SNDBUF, which also keeps the kernel from
+    // growing it; the kernel doubles the value for its bookkeeping).
+    void limitSendBuffer(int bytes);
+    // Hands the kernel at once what it takes of `bytes`: the count taken, 0 when it takes
+    // nothing now. A connection error is returned in `error` and reported as failed.
+    std::size_t writeSome(std::span<const std::uint8_t> bytes, std::error_code& error);
+    // `handler` runs on the queue after each awaitWritable(), once the socket can take more (or
+    // has failed or was cancelled). One wait at a time.
+    void setWritableHandler(std::function<void()> handler);
+    void awaitWritable();
+    // What the kernel tells of the delivery so far; none once the socket is closed.
+    std::optional<TcpDelivery> delivery();
+    // Closes at once with a reset, so that the kernel drops what it still holds for the peer
+    // instead of delivering it; otherwise like cancel().
+    void abort();
+
     // Closes the socket at once. Receives and sends still pending, and any issued later,
     // complete afterwards with std::errc::operation_canceled; cancelled is reported. Idempotent.
     void cancel();
@@ -108,6 +129,7 @@ private:
     std::deque<PendingSend> sends_;
     std::size_t unsent_ = 0;
     std::error_code sendError_;
+    std::function<void()> writable_;
     bool waitingToWrite_ = false;
     bool receiving_ = false;
     bool failed_ = false;

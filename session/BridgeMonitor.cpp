@@ -50,6 +50,7 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
     counters.encoded = encoder.encoded;
     counters.requests = server.requests;
     counters.listeners = server.listeners;
+    counters.streams = server.streams;
     counters.sentBytes = server.sentBytes;
     counters.slowDisconnects = server.slowDisconnects;
     counters.lastRequest = server.lastRequest;

@@ -75,7 +75,8 @@ Task<void> Bridge::runStart(StartAttempt& attempt, StartRequest request) {
     std::set<std::string> allowed(attempt.room.peers.begin(), attempt.room.peers.end());
     allowed.insert(target);
     allowed.insert(coordinator);
-    const std::string url = attempt.server->openStream(format, rate, std::move(allowed));
+    const std::string url = attempt.server->openStream(format, rate, std::move(allowed),
+                                                       {.buffer = std::chrono::milliseconds(request.bufferMS)});
     attempt.sessionOpen = true;
     attempt.encoder =
         Encoder::create(streamQueue_, std::make_shared<StreamServerSink>(attempt.server), attempt.ffmpeg,

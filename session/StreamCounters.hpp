@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelmora {
 
@@ -27,6 +28,8 @@ struct StreamCounters {
     std::uint64_t encoded = 0;
     std::int64_t requests = 0;
     std::int64_t listeners = 0;
+    // Each listener's backlog and the audio skipped for it.
+    std::vector<StreamServer::Stats::Listener> streams{};
     std::uint64_t sentBytes = 0;
     std::int64_t slowDisconnects = 0;
     std::optional<StreamServer::Request> lastRequest{};

@@ -3,7 +3,7 @@
 namespace kelmora {
 
 void StreamServerSink::deliveryBegins() {
-    server_->deliveryBegins();
+    server_->deliveryBegins(StreamClient::Clock::now());
 }
 
 void StreamServerSink::broadcast(Block block) {

@@ -607,6 +607,10 @@ PC-Stream: %4</translation>
         <translation>Stream nach 30 Minuten Pause beendet</translation>
     </message>
     <message>
+        <source>Fetch %1: %2 ms behind, %3 ms skipped</source>
+        <translation>Abruf %1: %2 ms Rückstand, %3 ms übersprungen</translation>
+    </message>
+    <message>
         <source>The speaker at %1 does not answer.</source>
         <translation>Der Lautsprecher unter %1 antwortet nicht.</translation>
     </message>

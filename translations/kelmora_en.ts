@@ -603,6 +603,10 @@ Computer stream: %4</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Fetch %1: %2 ms behind, %3 ms skipped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The speaker at %1 does not answer.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -408,10 +408,15 @@ QString EngineText::counters(const StreamCounters& counters) {
         << tr("Dropped: %1 PCM frames").arg(QString::number(counters.dropped))
         << tr("Produced: %1 bytes of audio").arg(QString::number(counters.encoded))
         << tr("HTTP: %n active fetch(es), %1 GET/HEAD", nullptr, static_cast<int>(counters.listeners))
-               .arg(QString::number(counters.requests))
-        << tr("Handed to TCP: %1 bytes · %2").arg(QString::number(counters.sentBytes), rate(counters.rate))
-        << tr("Slow fetches cut off: %1").arg(QString::number(counters.slowDisconnects))
-        << tr("Last request: %1").arg(request) << tr("Sonos transport: %1").arg(transport(counters.transport));
+               .arg(QString::number(counters.requests));
+    for (const auto& stream : counters.streams) {
+        lines << tr("Fetch %1: %2 ms behind, %3 ms skipped")
+                     .arg(q(stream.peer), QString::number(stream.backlog.count()),
+                          QString::number(stream.skipped.count()));
+    }
+    lines << tr("Handed to TCP: %1 bytes · %2").arg(QString::number(counters.sentBytes), rate(counters.rate))
+          << tr("Slow fetches cut off: %1").arg(QString::number(counters.slowDisconnects))
+          << tr("Last request: %1").arg(request) << tr("Sonos transport: %1").arg(transport(counters.transport));
     return lines.join('\n');
 }
 

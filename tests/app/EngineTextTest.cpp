@@ -127,17 +127,19 @@ private slots:
     }
 
     void aStreamReportHasTheRouteTheCountersAndTheNotes() {
-        StreamCounters counters{.sampleRate = 48000,
-                                .captured = 1234567,
-                                .dropped = 0,
-                                .encoded = 98765432,
-                                .requests = 2,
-                                .listeners = 1,
-                                .sentBytes = 12345678901,
-                                .slowDisconnects = 3,
-                                .lastRequest = StreamServer::Request{"GET", "192.168.1.20:51234"},
-                                .rate = 1.41,
-                                .transport = {.state = "PLAYING"}};
+        StreamCounters counters{
+            .sampleRate = 48000,
+            .captured = 1234567,
+            .dropped = 0,
+            .encoded = 98765432,
+            .requests = 2,
+            .listeners = 1,
+            .streams = {{"192.168.1.20:51234", std::chrono::milliseconds(120), std::chrono::milliseconds(1340)}},
+            .sentBytes = 12345678901,
+            .slowDisconnects = 3,
+            .lastRequest = StreamServer::Request{"GET", "192.168.1.20:51234"},
+            .rate = 1.41,
+            .transport = {.state = "PLAYING"}};
         DiagnosticsReport report{
             .route = RouteReport{"Wohnzimmer", "192.168.1.20", {"192.168.1.20", "192.168.1.21"}, "192.168.1.5", 8765},
             .mode = AudioFormat::flac,
@@ -162,6 +164,7 @@ private slots:
                  "Verworfen: 0 PCM-Frames\n"
                  "Erzeugt: 98765432 Bytes Audio\n"
                  "HTTP: 1 aktive Abrufe, 2 GET/HEAD\n"
+                 "Abruf 192.168.1.20:51234: 120 ms Rückstand, 1340 ms übersprungen\n"
                  "An TCP übergeben: 12345678901 Bytes · 1,41 Mbit/s\n"
                  "Langsame Abrufe getrennt: 3\n"
                  "Letzte Anfrage: GET von 192.168.1.20:51234\n"

@@ -25,7 +25,7 @@ constexpr std::uint16_t streamPort = 8765;
 class ServerSink final : public StreamSink {
 public:
     explicit ServerSink(std::shared_ptr<StreamServer> server) : server_(std::move(server)) {}
-    void deliveryBegins() override { server_->deliveryBegins(); }
+    void deliveryBegins() override { server_->deliveryBegins(StreamClient::Clock::now()); }
     void broadcast(Block block) override { server_->broadcast(std::move(block)); }
     std::uint64_t broadcastFLAC(const std::int32_t* samples, std::size_t frames) override {
         return server_->broadcastFLAC(samples, frames);
@@ -203,13 +203,14 @@ private:
 struct Stall {
     AudioFormat format;
     int bufferMS;
+    int stallMS;
 };
 
 class EncoderStallTest : public ::testing::TestWithParam<Stall> {};
 
-// The stream queue stands still as long as the chosen buffer (a busy machine, a page fault, a
-// debugger); afterwards the pump catches up with everything that piled up at once. A listener
-// that reads at line rate must keep its stream.
+// The stream queue stands still for up to twice the chosen buffer (a busy machine, a page
+// fault, a debugger); afterwards the pump catches up with what the ring kept, at once. A
+// listener that reads at line rate keeps its stream, and nothing is skipped for it.
 TEST_P(EncoderStallTest, AFastListenerKeepsItsStreamAcrossAStallOfTheQueue) {
     const Stall stall = GetParam();
     TestLoop loop;
@@ -217,7 +218,8 @@ TEST_P(EncoderStallTest, AFastListenerKeepsItsStreamAcrossAStallOfTheQueue) {
     std::string host;
     std::shared_ptr<StreamServer> server = listenSomewhere(loop, queue, host);
     ASSERT_TRUE(server) << "no free loopback address for port " << streamPort;
-    const std::string url = server->openStream(stall.format, 48000, {"127.0.0.1"});
+    const std::string url =
+        server->openStream(stall.format, 48000, {"127.0.0.1"}, {.buffer = std::chrono::milliseconds(stall.bufferMS)});
     const std::string path = url.substr(url.find('/', std::string("http://").size()));
     test::Ring ring = test::makeRing(std::max<std::size_t>(4096, 2 * 48 * std::size_t(stall.bufferMS)));
     PacedCapture capture(ring.get(), queue);
@@ -228,27 +230,30 @@ TEST_P(EncoderStallTest, AFastListenerKeepsItsStreamAcrossAStallOfTheQueue) {
     ASSERT_TRUE(test::eventually([&] { return server->snapshot().listeners == 1; }));
     std::this_thread::sleep_for(500ms);
 
-    queue.async([ms = stall.bufferMS] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(stall.bufferMS) + 100ms);
+    queue.async([ms = stall.stallMS] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(stall.stallMS) + 100ms);
     const std::size_t afterStall = listener.received();
-    std::this_thread::sleep_for(500ms);
+    // The stream goes on: at least 50 ms of 16-bit audio more (about 100 ms of FLAC of noise).
+    EXPECT_TRUE(test::eventually([&] { return listener.received() > afterStall + 9600; }));
 
     const auto stats = server->snapshot();
     EXPECT_EQ(stats.slowDisconnects, 0);
-    EXPECT_EQ(stats.listeners, 1);
-    EXPECT_GT(listener.received(), afterStall) << "the stream goes on after the stall";
+    ASSERT_EQ(stats.listeners, 1);
+    EXPECT_EQ(stats.streams.front().skipped, 0ms);
     encoder->stop();
     server->endStream();
     loop.run(server->stop());
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, EncoderStallTest,
-                         ::testing::Values(Stall{AudioFormat::wav, 50}, Stall{AudioFormat::wav, 100},
-                                           Stall{AudioFormat::wav, 200}, Stall{AudioFormat::wav, 400},
-                                           Stall{AudioFormat::flac, 50}, Stall{AudioFormat::flac, 100},
-                                           Stall{AudioFormat::flac, 200}, Stall{AudioFormat::flac, 400}),
+                         ::testing::Values(Stall{AudioFormat::wav, 50, 50}, Stall{AudioFormat::wav, 100, 100},
+                                           Stall{AudioFormat::wav, 200, 200}, Stall{AudioFormat::wav, 400, 400},
+                                           Stall{AudioFormat::wav, 400, 800}, Stall{AudioFormat::flac, 50, 50},
+                                           Stall{AudioFormat::flac, 100, 100}, Stall{AudioFormat::flac, 200, 200},
+                                           Stall{AudioFormat::flac, 400, 400}, Stall{AudioFormat::flac, 400, 800}),
                          [](const ::testing::TestParamInfo<Stall>& info) {
-                             return AudioFormat(info.param.format).rawValue() + std::to_string(info.param.bufferMS);
+                             return AudioFormat(info.param.format).rawValue() + std::to_string(info.param.bufferMS) +
+                                    "stalled" + std::to_string(info.param.stallMS);
                          });
 
 }  // namespace

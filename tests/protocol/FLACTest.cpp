@@ -1,5 +1,6 @@
 #include "platform/DynamicLibrary.hpp"
 #include "protocol/FLACEncoder.hpp"
+#include "protocol/FLACFrame.hpp"
 #include "protocol/FLACLibrary.hpp"
 #include "protocol/SonosError.hpp"
 #include "tests/support/FailureValues.hpp"
@@ -16,7 +17,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,11 +94,47 @@ int run(std::vector<std::string> arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// What one encode call produced.
+// The frames one encode call handed over, and the samples each holds.
+struct Frames final : FLACEncoder::FrameSink {
+    void frame(std::span<const std::uint8_t> bytes, std::uint32_t count) override {
+        frames.emplace_back(bytes.begin(), bytes.end());
+        samples.push_back(count);
+    }
+    Bytes joined() const {
+        Bytes all;
+        for (const Bytes& frame : frames)
+            all.insert(all.end(), frame.begin(), frame.end());
+        return all;
+    }
+    std::vector<Bytes> frames;
+    std::vector<std::uint32_t> samples;
+};
+
 Bytes encoded(FLACEncoder& encoder, const std::int32_t* samples, std::size_t frames) {
-    Bytes bytes;
-    encoder.encode(samples, frames, bytes);
-    return bytes;
+    Frames output;
+    encoder.encode(samples, frames, output);
+    return output.joined();
+}
+
+// Writes `bytes` to `path` and decodes it with flac into 24-bit values; none when flac fails.
+std::optional<std::vector<std::int32_t>> decodedByLibFLAC(const Bytes& bytes, const std::filesystem::path& path) {
+    const std::filesystem::path raw = path.string() + ".raw";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (run({"flac", "--test", "--silent", path.string()}) != 0 ||
+        run({"flac", "--decode", "--silent", "--force", "--force-raw-format", "--endian=little", "--sign=signed",
+             "--output-name=" + raw.string(), path.string()}) != 0) {
+        return std::nullopt;
+    }
+    std::ifstream input(raw, std::ios::binary);
+    const Bytes decoded((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    std::vector<std::int32_t> values;
+    for (std::size_t i = 0; i + 3 <= decoded.size(); i += 3) {
+        values.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(decoded[i]) << 8 |
+                                                   static_cast<std::uint32_t>(decoded[i + 1]) << 16 |
+                                                   static_cast<std::uint32_t>(decoded[i + 2]) << 24) >>
+                         8);
+    }
+    return values;
 }
 
 TEST(FLACEncoder, NewEncoderHoldsAStreamHeaderForAStreamWithoutEnd) {
@@ -116,25 +155,26 @@ TEST(FLACEncoder, NewEncoderHoldsAStreamHeaderForAStreamWithoutEnd) {
             EXPECT_EQ(bits(header, bit, 64), 0u);  // MD5: unset, nothing to check against
         const Bytes again = encoder.streamHeader();
         const auto samples = sine(2048, rate);
-        Bytes frames;
+        Frames frames;
         encoder.encode(samples.data(), 2048, frames);
         EXPECT_EQ(encoder.streamHeader(), again) << "every listener gets the same header";
     }
 }
 
-TEST(FLACEncoder, HandsOverWholeFramesAndTheSamplesTheyHold) {
+TEST(FLACEncoder, HandsOverEachFrameWholeWithTheSamplesItHolds) {
     FLACEncoder encoder(systemLibrary(), 48000);
     const auto samples = sine(2048, 48000);
-    Bytes bytes;
-    EXPECT_EQ(encoder.encode(samples.data(), 240, bytes), 0u);
-    EXPECT_EQ(encoder.encode(samples.data() + 2 * 240, 240, bytes), 0u);
-    EXPECT_TRUE(bytes.empty());
-    EXPECT_EQ(encoder.encode(samples.data() + 2 * 480, 240, bytes), 512u);
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bits(bytes, 0, 15), 0x7FFCu);  // frame sync code
-    Bytes two;
-    EXPECT_EQ(encoder.encode(samples.data() + 2 * 720, 1024, two), 1024u);
-    EXPECT_EQ(bits(two, 0, 15), 0x7FFCu);
+    Frames output;
+    encoder.encode(samples.data(), 240, output);
+    encoder.encode(samples.data() + 2 * 240, 240, output);
+    EXPECT_TRUE(output.frames.empty());
+    encoder.encode(samples.data() + 2 * 480, 240, output);
+    encoder.encode(samples.data() + 2 * 720, 1024, output);
+    ASSERT_EQ(output.frames.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(output.samples[i], 512u);
+        EXPECT_EQ(FLACFrame::number(output.frames[i]), i);
+    }
 }
 
 TEST(FLACEncoder, RealDecoderRestoresTheSamplesExactly) {
@@ -144,8 +184,11 @@ TEST(FLACEncoder, RealDecoderRestoresTheSamplesExactly) {
     const auto samples = sine(48000, 48000);
     FLACEncoder encoder(systemLibrary(), 48000);
     Bytes bytes = encoder.streamHeader();
+    Frames output;
     for (std::size_t frame = 0; frame < 48000; frame += 1000)  // chunks that do not fit the blocks
-        encoder.encode(samples.data() + 2 * frame, 1000, bytes);
+        encoder.encode(samples.data() + 2 * frame, 1000, output);
+    const Bytes frames = output.joined();
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
     std::ofstream(stream, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
     ASSERT_EQ(run({"flac", "--test", "--silent", stream.string()}), 0);
@@ -211,6 +254,37 @@ TEST(FLACEncoder, RefusalsOfTheLibraryBecomeMessages) {
     const std::int32_t samples[2] = {};
     EXPECT_EQ(kindOf([&] { encoded(encoder, samples, 1); }), ErrorKind::flacNoAudio);
     failingStep = none;
+}
+
+// A listener's copy of a stream from which frames were skipped numbers the rest anew: the
+// number may need more bytes or fewer, and both CRCs must hold, or libFLAC refuses the frame
+// (or fills the gap in the numbers with silence).
+TEST(FLACFrame, RenumberedFramesFormAStreamThatDecodesWithoutGaps) {
+    TemporaryDirectory directory;
+    const auto samples = sine(8 * 512 + 1, 48000);
+    FLACEncoder encoder(systemLibrary(), 48000);
+    Frames output;
+    encoder.encode(samples.data(), 8 * 512 + 1, output);
+    ASSERT_EQ(output.frames.size(), 8u);
+    // Frames 4 … 7 under numbers around the points where their coding grows by a byte.
+    for (std::uint64_t first : {0ull, 126ull, 2046ull, 65534ull, 2097150ull}) {
+        SCOPED_TRACE(first);
+        Bytes stream = encoder.streamHeader();
+        Bytes frame;
+        for (std::uint64_t i = 0; i < 4; ++i) {
+            ASSERT_TRUE(FLACFrame::renumber(output.frames[4 + i], first + i, frame));
+            EXPECT_EQ(FLACFrame::number(frame), first + i);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        const auto decoded = decodedByLibFLAC(stream, directory.path() / "renumbered.flac");
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, std::vector<std::int32_t>(samples.begin() + 2 * 4 * 512, samples.begin() + 2 * 8 * 512));
+    }
+    Bytes out;
+    EXPECT_FALSE(FLACFrame::renumber(encoder.streamHeader(), 1, out)) << "no frame";
+    Bytes damaged = output.frames[0];
+    damaged[3] ^= 0x01;
+    EXPECT_FALSE(FLACFrame::number(damaged)) << "its header CRC no longer holds";
 }
 
 TEST(FLACLibrary, LoadFailuresNameTheirCause) {

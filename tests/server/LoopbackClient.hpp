@@ -33,6 +33,8 @@ public:
     End end() const { return end_; }
     // The local port, to recognise this client in the server's texts.
     std::uint16_t localPort() const;
+    // For reads and options of a test's own.
+    int descriptor() const { return fd_; }
 
 private:
     int fd_ = -1;

@@ -95,7 +95,7 @@ protected:
 };
 
 TEST_F(StreamDecoderTest, WavStreamDecodesToTheSentTone) {
-    open(AudioFormat::wav, rate);
+    open(AudioFormat::wav, rate, keepingEverything());
     auto curl = fetch("live.wav");
     ASSERT_TRUE(eventually([&] { return server->snapshot().listeners == 1; }));
     std::size_t frame = 0;
@@ -134,7 +134,7 @@ TEST_F(StreamDecoderTest, WavStreamDecodesToTheSentTone) {
 // stream header, then whole frames from the next one on) must decode, with every decoder, to
 // exactly the samples sent from that frame on, and end where everybody's stream ends.
 TEST_F(StreamDecoderTest, FlacStreamJoinedAtAnyMomentDecodesExactlyWithEveryDecoder) {
-    open(AudioFormat::flac, rate);
+    open(AudioFormat::flac, rate, keepingEverything());
     constexpr std::size_t chunk = 480;  // what the capture delivers in 10 ms
     constexpr std::size_t chunks = 200;
     // Listeners join before these chunks: before any audio, while the first frame is still

@@ -47,9 +47,9 @@ private:
     std::thread thread_;
 };
 
-// One delivery may hand a client any amount: the catch-up after the stream queue stood still.
-// A client is judged only by what the kernel still has not taken from earlier deliveries.
-TEST_F(StreamDeliveryTest, OneDeliveryMayCatchUpFarBeyondTheLimit) {
+// One delivery may hand a client much at once: the catch-up after the stream queue stood
+// still. A listener that reads takes it whole.
+TEST_F(StreamDeliveryTest, ACatchUpAfterAStallReachesAReadingListenerWhole) {
     open();
     auto client = streamingClient();
     broadcast(block(0));
@@ -64,32 +64,6 @@ TEST_F(StreamDeliveryTest, OneDeliveryMayCatchUpFarBeyondTheLimit) {
     const auto stats = server->snapshot();
     EXPECT_EQ(stats.slowDisconnects, 0);
     EXPECT_EQ(stats.listeners, 1);
-}
-
-TEST_F(StreamDeliveryTest, ListenerThatStopsReadingIsDroppedWhileTheOtherGetsEveryBlock) {
-    open();
-    auto reader = streamingClient();
-    auto stalled = streamingClient(4096);
-    Drain drain(*reader);
-
-    std::uint32_t sent = 0;
-    // The stalled client's socket buffers fill first; only then does its backlog grow.
-    while (server->snapshot().slowDisconnects == 0 && sent < 40000) {
-        for (int i = 0; i < 8; ++i)
-            broadcast(numberedBlock(sent++));
-        std::this_thread::sleep_for(100us);
-    }
-    ASSERT_EQ(server->snapshot().slowDisconnects, 1);
-    for (int i = 0; i < 16; ++i)
-        broadcast(numberedBlock(sent++));
-    EXPECT_EQ(server->snapshot().listeners, 1);
-    ASSERT_TRUE(eventually([&] { return server->snapshot().sentBytes >= std::uint64_t{sent} * 4096; }, 30s));
-    server->endStream();
-    EXPECT_TRUE(isNumberedStream(drain.finish(), sent));
-
-    const std::string partial = stalled->readToEnd(30s);
-    EXPECT_NE(stalled->end(), LoopbackClient::End::open);
-    EXPECT_LT(partial.size(), std::size_t{sent} * 4096);
 }
 
 // A listener that closes its fetch ends its input first; one whose connection is reset does
@@ -214,7 +188,7 @@ TEST_F(StreamDeliveryTest, FlacListenersShareTheFramesOfOneEncoder) {
 }
 
 TEST_F(StreamDeliveryTest, FloodFromAForeignHostNeitherGetsInNorDisturbsTheListener) {
-    open();
+    open(AudioFormat::wav, 48000, keepingEverything());
     auto listener = streamingClient();
     Drain drain(*listener);
 

@@ -74,7 +74,7 @@ TEST_F(StreamRequestTest, FlacClientWhoseEncoderFailsGets503) {
     auto library = std::make_shared<const FLACLibrary>(FAKE_FLAC_COMPLETE);
     const DynamicLibrary control = DynamicLibrary::load(FAKE_FLAC_COMPLETE);
     int& failingStep = *static_cast<int*>(control.symbol("fake_flac_failing_step"));
-    url = server->openStream(AudioFormat::flac, 48000, {allowedHost}, library);
+    url = server->openStream(AudioFormat::flac, 48000, {allowedHost}, {}, library);
     path = url.substr(url.find('/', std::string("http://").size()));
     failingStep = 3;  // init_stream refuses
     LoopbackClient client(allowedHost, port);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tests/support/TestLoop.hpp"
 #include "dispatch/SerialQueue.hpp"
 #include "server/StreamServer.hpp"
 #include "tests/server/LoopbackClient.hpp"
+#include "tests/support/TestLoop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ protected:
         if (server) loop.run(server->stop());
     }
 
-    void open(AudioFormat format = AudioFormat::wav, std::int32_t sampleRate = 48000) {
-        url = server->openStream(format, sampleRate, {allowedHost});
+    void open(AudioFormat format = AudioFormat::wav, std::int32_t sampleRate = 48000, DelayLimits limits = {}) {
+        url = server->openStream(format, sampleRate, {allowedHost}, limits);
         path = url.substr(url.find('/', std::string("http://").size()));
     }
 
@@ -66,6 +66,13 @@ protected:
         return client;
     }
 
+    // Limits under which nothing is ever skipped or cut: for tests that hand over audio faster
+    // than it plays and check every byte.
+    static DelayLimits keepingEverything() {
+        using namespace std::chrono_literals;
+        return {.buffer = 1h, .margin = 0ms, .window = 1h, .stalled = 1h, .hiccup = 1h, .gone = 1h};
+    }
+
     static TcpConnection::SharedBytes block(std::size_t size, char fill = 'a') {
         return std::make_shared<const TcpConnection::Bytes>(size, static_cast<std::uint8_t>(fill));
     }
@@ -73,7 +80,7 @@ protected:
     // One delivery of the encoder: the block `times` times.
     void broadcast(const TcpConnection::SharedBytes& bytes, int times = 1) {
         queue.sync([&] {
-            server->deliveryBegins();
+            server->deliveryBegins(StreamClient::Clock::now());
             for (int i = 0; i < times; ++i)
                 server->broadcast(bytes);
         });

@@ -7,6 +7,8 @@ kelmora_test(streamserver_tests
     StreamListenTest.cpp
     StreamDeliveryTest.cpp
     StreamDecoderTest.cpp
+    StreamPacingTest.cpp
+    StreamSkipDecoderTest.cpp
   LIBS kelmora_server
   LABELS tsan)
 # A FLAC library that fails at a chosen step, for the 503 of a client whose encoder cannot start.

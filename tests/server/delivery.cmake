@@ -1,0 +1,3 @@
+kelmora_test(delivery_tests
+  SOURCES DelayRuleTest.cpp ListenerBacklogTest.cpp Mp3FramerTest.cpp RealDecoders.cpp
+  LIBS kelmora_server)
