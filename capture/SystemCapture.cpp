@@ -3,6 +3,7 @@
 #include "capture/PulseCaptureBackend.hpp"
 #include "protocol/SonosError.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -24,9 +25,11 @@ bool isPlanar(const Format& format) {
     return (format.formatFlags & Format::isNonInterleaved) != 0;
 }
 
-// Twice the chosen buffering, never less than 4096 frames.
+// Twice the chosen buffering, never less than 4096 frames; buffering beyond ten seconds counts as
+// ten seconds, so an absurd value cannot ask for a ring of terabytes.
 std::size_t ringCapacity(int sampleRate, int bufferMS) {
-    const std::int64_t frames = static_cast<std::int64_t>(sampleRate) * bufferMS;
+    constexpr int longestBufferMS = 10000;
+    const std::int64_t frames = static_cast<std::int64_t>(sampleRate) * std::min(bufferMS, longestBufferMS);
     if (frames < 2048000) return 4096;
     return static_cast<std::size_t>(frames / 1000) * 2;
 }

@@ -2,6 +2,8 @@
 
 #include "protocol/TextTrim.hpp"
 
+#include <algorithm>
+
 namespace kelmora {
 
 Settings::Settings(std::unique_ptr<SettingsStore> store) : store_(std::move(store)) {}
@@ -50,12 +52,13 @@ void Settings::setAudioFormat(AudioFormat format) {
     write(audioFormatKey, QString::fromStdString(format.rawValue()));
 }
 
-// A buffer of no length would let no audio through: such a value reads as the default.
+// A buffer of no length would let no audio through: such a value reads as the default. A
+// hand-edited value below the panel's shortest or above its longest choice reads as that choice.
 int Settings::buffer() const {
     const auto stored = store_->value(bufferKey);
     bool ok = false;
     const int value = stored.toInt(&ok);
-    return ok && value > 0 ? value : defaultBuffer;
+    return ok && value > 0 ? std::clamp(value, minBuffer, maxBuffer) : defaultBuffer;
 }
 
 void Settings::setBuffer(int milliseconds) {

@@ -37,6 +37,8 @@ public:
 
     static constexpr const char* defaultPort = "8765";
     static constexpr int defaultBuffer = 100;
+    static constexpr int minBuffer = 50;
+    static constexpr int maxBuffer = 400;
 
     explicit Settings(std::unique_ptr<SettingsStore> store);
 

@@ -113,6 +113,8 @@ private slots:
         QTest::newRow("buffer as stored") << QByteArray("buffer=250") << "wav" << 250 << true << false;
         QTest::newRow("buffer of zero") << QByteArray("buffer=0") << "wav" << 100 << true << false;
         QTest::newRow("buffer negative") << QByteArray("buffer=-200") << "wav" << 100 << true << false;
+        QTest::newRow("buffer below the shortest") << QByteArray("buffer=10") << "wav" << 50 << true << false;
+        QTest::newRow("buffer above the longest") << QByteArray("buffer=2000000000") << "wav" << 400 << true << false;
         QTest::newRow("mute not a flag") << QByteArray("muteLocal=yes") << "wav" << 100 << true << false;
         QTest::newRow("mute off") << QByteArray("muteLocal=false") << "wav" << 100 << false << false;
         QTest::newRow("setup not a flag") << QByteArray("completedSetup=maybe") << "wav" << 100 << true << false;

@@ -109,7 +109,7 @@ Failure stepFailed(ErrorKind step, int status) {
 
 // How many frames the ring holds: what it keeps of a delivery larger than any ring.
 std::uint64_t ringCapacity(SystemCapture& capture, Script& script) {
-    const std::vector<float> frames(2 * 100000, 0.5f);
+    const std::vector<float> frames(2 * 200000, 0.5f);
     const CaptureBuffer buffer{frames.data(), frames.size() * sizeof(float)};
     deliver(script, {&buffer, 1});
     return audio_ring_captured(capture.ring()) - audio_ring_dropped(capture.ring());
@@ -270,7 +270,7 @@ TEST(SystemCaptureTest, RingHoldsTwiceTheBufferingAndNeverLessThan4096Frames) {
         std::uint64_t frames;
     };
     for (const Case& c : {Case{48000, 40, 4096}, Case{48000, 200, 19200}, Case{44100, 150, 13230}, Case{8000, 0, 4096},
-                          Case{48000, -5, 4096}, Case{192000, 100, 38400}}) {
+                          Case{48000, -5, 4096}, Case{192000, 100, 38400}, Case{8000, 2000000000, 160000}}) {
         SCOPED_TRACE(std::to_string(c.bufferMS) + " ms at " + std::to_string(c.rate));
         Script script;
         script.format = stereoFloat(c.rate);
