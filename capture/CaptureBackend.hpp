@@ -55,6 +55,8 @@ public:
 
     // Whether the recording is a native PipeWire stream (else the pulse protocol's).
     virtual bool nativePipeWire() const noexcept { return false; }
+    // Whether a step's error code means that the sound server did not answer in time.
+    virtual bool unanswered(int) const noexcept { return false; }
 };
 
 }  // namespace kelmora

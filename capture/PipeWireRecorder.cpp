@@ -21,7 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto replyTimeout = 5s;
-constexpr int quantum = 512;
+// On a busy machine a graph at 256 or 512 samples misses cycles, and every missed cycle is a
+// quantum of silence in what plays (measured with twelve busy loops beside the tests); at 1024
+// (21 ms at 48 kHz) it keeps up, and wakes the queue half as often.
+constexpr int quantum = 1024;
 
 int lastError() {
     return errno != 0 ? errno : EIO;

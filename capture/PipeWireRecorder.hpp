@@ -12,7 +12,7 @@
 
 namespace kelmora {
 
-// Records a sink's monitor as a native PipeWire stream asking a 512-sample quantum, which
+// Records a sink's monitor as a native PipeWire stream asking a 1024-sample quantum, which
 // the graph keeps unless another client asks for less. The stream's process callback runs on
 // PipeWire's data loop, and the data loop runs on the beat queue's thread: PipeWire's own data
 // thread is ended and the queue iterates the loop whenever its descriptor is readable, so one

@@ -5,7 +5,11 @@
 
 #include <pulse/error.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace kelmora {
 
@@ -14,6 +18,16 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto connectTimeout = 5s;
+
+// The stream-restore database's entry for the recording stream (its connection's application
+// name, no media role): the server makes it when the stream appears.
+constexpr const char* recordingEntry = "source-output-by-application-name:Kelmora";
+
+bool hasEntry(PulseRequests& requests, const char* name) {
+    std::vector<PulseRequests::RestoreEntry> entries;
+    if (requests.restoreEntries(entries) != 0) return false;
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.name == name; });
+}
 
 }  // namespace
 
@@ -34,22 +48,37 @@ int PulseCaptureBackend::repairStaleRedirects() {
         if (status == 0) {
             PulseRequests requests(loop, context);
             status = requests.subscribe();
-            if (status == 0) status = SinkRedirect::repairStale(requests);
+            if (status == 0) {
+                status = SinkRedirect::repairStale(requests, RedirectLedgerFile::forServer(context.server()));
+            }
         }
     }
     loop.stop();
     return status;
 }
 
+bool PulseCaptureBackend::unanswered(int status) const noexcept {
+    return status == PA_ERR_TIMEOUT || status == ETIMEDOUT;
+}
+
 int PulseCaptureBackend::createTap(const Tap& tap) {
+    // Made anew after a loss: whatever a failed attempt left goes first, and a loop once stopped
+    // does not run again.
+    destroyCallback();
+    destroyDevice();
+    destroyTap();
     tap_ = tap;
+    loop_ = PulseMainloop();
+    pipeWireCookie_.reset();
     if (!loop_.start()) return PA_ERR_INTERNAL;
     PulseMainloop::Lock lock(loop_);
     context_ = PulseContext(loop_, "Kelmora");
     if (const int status = context_.connect(connectTimeout)) return status;
     requests_.emplace(loop_, context_);
     if (const int status = requests_->subscribe()) return status;
-    if (const int status = SinkRedirect::repairStale(*requests_)) return status;
+    if (const int status = SinkRedirect::repairStale(*requests_, RedirectLedgerFile::forServer(context_.server()))) {
+        return status;
+    }
     PulseRequests::Server server;
     if (const int status = requests_->server(server)) return status;
     if (server.name.find("PipeWire") != std::string::npos) pipeWireCookie_ = server.cookie;
@@ -76,7 +105,7 @@ int PulseCaptureBackend::createDevice(int sampleRate) {
     int status = 0;
     {
         PulseMainloop::Lock lock(loop_);
-        redirect_.emplace(*requests_, realSink_);
+        redirect_.emplace(*requests_, realSink_, RedirectLedgerFile::forServer(context_.server()));
         status = redirect_->apply(sampleRate, tap_.excludeCurrentProcess);
         if (status == 0) target_ = {SinkRedirect::sinkName, redirect_->monitor(), target_.rate};
     }
@@ -85,6 +114,10 @@ int PulseCaptureBackend::createDevice(int sampleRate) {
 }
 
 int PulseCaptureBackend::registerCallback(CaptureCallback callback) {
+    {
+        PulseMainloop::Lock lock(loop_);
+        recordingEntryExisted_ = hasEntry(*requests_, recordingEntry);
+    }
     if (pipeWireCookie_) {
         auto native = std::make_unique<PipeWireRecorder>(beatQueue_);
         if (native->connect(*pipeWireCookie_) == 0) {
@@ -106,8 +139,12 @@ void PulseCaptureBackend::stopDevice() noexcept {
 }
 
 void PulseCaptureBackend::destroyCallback() noexcept {
+    if (!recorder_) return;
     recorder_.reset();
     nativePipeWire_ = false;
+    // A capture leaves no entry of its own behind.
+    PulseMainloop::Lock lock(loop_);
+    if (!recordingEntryExisted_ && context_.ready()) requests_->deleteRestoreEntries({recordingEntry});
 }
 
 void PulseCaptureBackend::destroyDevice() noexcept {

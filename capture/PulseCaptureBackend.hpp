@@ -49,6 +49,8 @@ public:
     void destroyTap() noexcept override;
 
     bool nativePipeWire() const noexcept override { return nativePipeWire_; }
+    // PulseAudio's timeout, and the native recording's.
+    bool unanswered(int status) const noexcept override;
 
 private:
     SerialQueue& beatQueue_;
@@ -65,6 +67,7 @@ private:
     // The server's cookie where PipeWire serves the pulse protocol.
     std::optional<std::uint32_t> pipeWireCookie_;
     bool nativePipeWire_ = false;
+    bool recordingEntryExisted_ = true;
 };
 
 }  // namespace kelmora

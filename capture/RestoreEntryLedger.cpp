@@ -13,6 +13,12 @@ std::optional<RestoreEntryLedger::Devices> RestoreEntryLedger::devices(PulseRequ
     return found;
 }
 
+void RestoreEntryLedger::expect(const std::string& name, const std::optional<std::string>& before,
+                                const std::optional<std::string>& written) {
+    auto [change, added] = changes_.try_emplace(name, Change{written, before});
+    if (!added) change->second.written = written;
+}
+
 void RestoreEntryLedger::recordMoves(PulseRequests& requests, const std::function<void()>& move) {
     const auto before = devices(requests);
     move();
@@ -24,9 +30,7 @@ void RestoreEntryLedger::recordMoves(PulseRequests& requests, const std::functio
     for (const auto& [name, device] : *after) {
         const auto previous = before->find(name);
         const std::optional<std::string> had = previous == before->end() ? std::nullopt : previous->second;
-        if (had == device) continue;
-        restoreTo_.try_emplace(name, had);
-        written_[name] = device;
+        if (had != device) expect(name, had, device);
     }
 }
 
@@ -34,26 +38,25 @@ void RestoreEntryLedger::adoptEntriesOf(PulseRequests& requests, const std::stri
     const auto current = devices(requests);
     if (!current) return;
     for (const auto& [name, entryDevice] : *current) {
-        if (entryDevice != device) continue;
-        restoreTo_.try_emplace(name, std::nullopt);
-        written_[name] = entryDevice;
+        if (entryDevice == device) expect(name, std::nullopt, entryDevice);
     }
 }
 
 void RestoreEntryLedger::restore(PulseRequests& requests) {
-    if (written_.empty()) return;
+    if (changes_.empty()) return;
     std::vector<PulseRequests::RestoreEntry> entries;
     if (requests.restoreEntries(entries) != 0) return;
     std::vector<PulseRequests::RestoreEntry> repaired;
     for (auto& entry : entries) {
-        const auto ours = written_.find(entry.name);
-        if (ours == written_.end() || ours->second != entry.device) continue;
-        entry.device = restoreTo_[entry.name];
+        const auto ours = changes_.find(entry.name);
+        if (ours == changes_.end()) continue;
+        const Change& change = ours->second;
+        if (change.written != entry.device || change.restoreTo == entry.device) continue;
+        entry.device = change.restoreTo;
         repaired.push_back(std::move(entry));
     }
     requests.replaceRestoreEntries(repaired);
-    written_.clear();
-    restoreTo_.clear();
+    changes_.clear();
 }
 
 }  // namespace kelmora

@@ -19,6 +19,26 @@ namespace kelmora {
 // Threads: with the mainloop's lock held, like the requests it makes.
 class RestoreEntryLedger {
 public:
+    // Entry name → device (none: the entry names no device, or there is no such entry).
+    using Devices = std::map<std::string, std::optional<std::string>>;
+    // One entry the redirect rewrote: the device it wrote last, and the one the entry gets back.
+    struct Change {
+        std::optional<std::string> written;
+        std::optional<std::string> restoreTo;
+        bool operator==(const Change&) const = default;
+    };
+    using Changes = std::map<std::string, Change>;
+
+    RestoreEntryLedger() = default;
+    explicit RestoreEntryLedger(Changes changes) : changes_(std::move(changes)) {}
+
+    const Changes& changes() const { return changes_; }
+    // The database as it stands; none without one.
+    static std::optional<Devices> devices(PulseRequests& requests);
+
+    // Notes ahead of a move that the entry `name`, which held `before`, will hold `written`.
+    void expect(const std::string& name, const std::optional<std::string>& before,
+                const std::optional<std::string>& written);
     // Runs `move` and notes the entries whose device it changed as the redirect's writes; the
     // device an entry had before its first such write is the one it gets back.
     void recordMoves(PulseRequests& requests, const std::function<void()>& move);
@@ -29,12 +49,7 @@ public:
     void restore(PulseRequests& requests);
 
 private:
-    using Devices = std::map<std::string, std::optional<std::string>>;
-    static std::optional<Devices> devices(PulseRequests& requests);
-
-    // Entry name → the device the redirect's last move wrote into it, and the one it had before.
-    Devices written_;
-    Devices restoreTo_;
+    Changes changes_;
 };
 
 }  // namespace kelmora

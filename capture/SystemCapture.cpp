@@ -60,40 +60,71 @@ void SystemCapture::check(ErrorKind step, int status) {
     throw SonosError({.kind = step, .code = std::to_string(status)});
 }
 
+void SystemCapture::require(ErrorKind step, int status) const {
+    if (status == 0 || !backend_->unanswered(status)) return check(step, status);
+    const std::string code = std::to_string(status);
+    throw SonosError(
+        Failure{.kind = ErrorKind::soundServerUnanswered, .code = code}.withCause({.kind = step, .code = code}));
+}
+
 void SystemCapture::repairStaleRedirect() noexcept {
     PulseCaptureBackend::repairStaleRedirects();
 }
 
 void SystemCapture::prepare(bool muteLocal, int bufferMS, bool captureCurrentProcess) {
-    const CaptureBackend::Tap tap{muteLocal, !captureCurrentProcess};
-    check(ErrorKind::captureTapFailed, backend_->createTap(tap));
+    tapSettings_ = CaptureBackend::Tap{muteLocal, !captureCurrentProcess};
+    require(ErrorKind::captureTapFailed, backend_->createTap(tapSettings_));
     tap_ = true;
 
     Format format;
-    check(ErrorKind::captureFormatFailed, backend_->readFormat(format));
+    require(ErrorKind::captureFormatFailed, backend_->readFormat(format));
     if (!isStereoFloat32(format)) throw SonosError(ErrorKind::unsupportedCaptureFormat);
-    const bool planar = isPlanar(format);
-    if (format.bytesPerFrame != (planar ? 4u : 8u)) throw SonosError(ErrorKind::unexpectedFrameFormat);
+    planar_ = isPlanar(format);
+    if (format.bytesPerFrame != (planar_ ? 4u : 8u)) throw SonosError(ErrorKind::unexpectedFrameFormat);
     sampleRate_ = static_cast<int>(std::lround(format.sampleRate));
 
     ring_.reset(audio_ring_create(ringCapacity(sampleRate_, bufferMS)));
     if (!ring_) throw SonosError(ErrorKind::audioBufferNotCreated);
 
-    check(ErrorKind::captureDeviceFailed, backend_->createDevice(sampleRate_));
+    require(ErrorKind::captureDeviceFailed, backend_->createDevice(sampleRate_));
     device_ = true;
 
-    check(ErrorKind::captureCallbackFailed,
-          backend_->registerCallback(CaptureCallback(ring_.get(), planar, &beat_, &lost_)));
+    require(ErrorKind::captureCallbackFailed,
+            backend_->registerCallback(CaptureCallback(ring_.get(), planar_, &beat_, &lost_)));
     proc_ = true;
 }
 
 void SystemCapture::start() {
     if (!proc_) throw SonosError(ErrorKind::audioCallbackMissing);
-    check(ErrorKind::captureStartFailed, backend_->startDevice());
+    require(ErrorKind::captureStartFailed, backend_->startDevice());
     running_ = true;
 }
 
-void SystemCapture::close() noexcept {
+void SystemCapture::reconnect() {
+    if (!ring_) throw SonosError(ErrorKind::audioCallbackMissing);
+    if (!silence_) silence_.emplace(ring_.get(), sampleRate_, beat_);
+    releaseServer();
+    lost_ = 0;
+    require(ErrorKind::captureTapFailed, backend_->createTap(tapSettings_));
+    tap_ = true;
+    Format format;
+    require(ErrorKind::captureFormatFailed, backend_->readFormat(format));
+    if (!isStereoFloat32(format) || isPlanar(format) != planar_ ||
+        static_cast<int>(std::lround(format.sampleRate)) != sampleRate_) {
+        throw SonosError(ErrorKind::unsupportedCaptureFormat);
+    }
+    require(ErrorKind::captureDeviceFailed, backend_->createDevice(sampleRate_));
+    device_ = true;
+    require(ErrorKind::captureCallbackFailed,
+            backend_->registerCallback(CaptureCallback(ring_.get(), planar_, &beat_, &lost_)));
+    proc_ = true;
+    require(ErrorKind::captureStartFailed, backend_->startDevice());
+    running_ = true;
+    // The recording takes over the ring from the silence (which may add a tick's worth).
+    silence_.reset();
+}
+
+void SystemCapture::releaseServer() noexcept {
     if (proc_) {
         if (running_) backend_->stopDevice();
         backend_->destroyCallback();
@@ -108,6 +139,11 @@ void SystemCapture::close() noexcept {
         backend_->destroyTap();
         tap_ = false;
     }
+}
+
+void SystemCapture::close() noexcept {
+    releaseServer();
+    silence_.reset();
     ring_.reset();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/CaptureBackend.hpp"
+#include "capture/SilenceFiller.hpp"
 #include "capture/audio_ring.h"
 #include "dispatch/Beat.hpp"
 #include "dispatch/SerialQueue.hpp"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kelmora {
@@ -17,12 +19,12 @@ namespace kelmora {
 // through the sound server's private capture device. The recording arrives on the stream's
 // queue, the thread that serves the listeners: each delivery is written into the ring and fires
 // the capture's beat there, so whoever reads the ring on that queue runs in the same wake-up.
-// One capture per stream; there is no restart. Callers hold it in a std::shared_ptr and never
-// copy it.
+// One capture per stream; when the sound server drops the recording, reconnect() records anew
+// into the same ring. Callers hold it in a std::shared_ptr and never copy it.
 //
-// Threads: construct, start(), close() and repairStaleRedirect() on one thread at a time, never
-// the main thread nor the beat's queue: they wait for the sound server and for the queue (the
-// controller's capture queue runs them). The accessors on any thread while the capture is open.
+// Threads: construct, start(), reconnect(), close() and repairStaleRedirect() on one thread at
+// a time, never the main thread nor the beat's queue: they wait for the sound server and for
+// the queue (the controller's capture queue runs them). The accessors on any thread while the capture is open.
 // The ring is filled on the beat's queue from start() until close().
 class SystemCapture {
 public:
@@ -38,6 +40,12 @@ public:
 
     // Starts delivery into the ring; throws SonosError.
     void start();
+    // Records anew after the sound server dropped the recording (lost() not 0): everything on
+    // the server is made again (a redirect too, after its repair), delivering into the same
+    // ring at the same rate; until then silence keeps the ring's readers going. Throws
+    // SonosError while the server is not back (a changed rate counts as not back), leaving the
+    // capture ready for the next attempt, or for close().
+    void reconnect();
     // Releases everything in a fixed order; the object stays valid but inert. Stop whatever
     // reads the ring first: the ring is destroyed here.
     void close() noexcept;
@@ -69,8 +77,14 @@ private:
     };
 
     void prepare(bool muteLocal, int bufferMS, bool captureCurrentProcess);
+    // check(), except that a server that did not answer is said so, the step as the cause.
+    void require(ErrorKind step, int status) const;
+    // Undoes the steps made on the sound server, in reverse order, each only when made.
+    void releaseServer() noexcept;
 
     std::unique_ptr<CaptureBackend> backend_;
+    CaptureBackend::Tap tapSettings_;
+    bool planar_ = false;
     bool tap_ = false;
     bool device_ = false;
     bool proc_ = false;
@@ -79,6 +93,8 @@ private:
     Beat beat_;
     std::atomic<int> lost_{0};
     std::unique_ptr<audio_ring, RingDeleter> ring_;
+    // While the recording is gone; goes before the ring.
+    std::optional<SilenceFiller> silence_;
 };
 
 }  // namespace kelmora

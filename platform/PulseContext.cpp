@@ -71,6 +71,11 @@ bool PulseContext::ready() const noexcept {
     return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY;
 }
 
+std::string PulseContext::server() const {
+    const char* address = ready() ? pa_context_get_server(context_) : nullptr;
+    return address ? address : "";
+}
+
 int PulseContext::error() const noexcept {
     const int code = context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL;
     return code != 0 ? code : PA_ERR_UNKNOWN;

@@ -6,6 +6,7 @@
 #include <pulse/context.h>
 
 #include <chrono>
+#include <string>
 
 namespace kelmora {
 
@@ -34,6 +35,8 @@ public:
     // Threaded mainloop only. Connects without spawning a server; 0 or the error code.
     int connect(std::chrono::milliseconds timeout);
     bool ready() const noexcept;
+    // The address of the server it is connected to; empty before that.
+    std::string server() const;
     // The last error of the connection, never 0: what a failed call reports.
     int error() const noexcept;
     // Threaded mainloop only. Waits until `operation` (a request just made, or null when making it failed) finished;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace kelmora {
 
@@ -78,6 +79,23 @@ std::map<std::string, std::string> textProperties(const pa_proplist* properties)
         if (const char* value = pa_proplist_gets(properties, key)) texts.emplace(key, value);
     }
     return texts;
+}
+
+// What the stream-restore database files a stream under: the name the server noted on the
+// stream, else the one it would give it (by role, application id, application name, title).
+std::string restoreNameOf(const pa_proplist* properties) {
+    if (!properties) return {};
+    if (const char* noted = pa_proplist_gets(properties, "module-stream-restore.id")) return noted;
+    constexpr std::pair<const char*, const char*> groups[] = {
+        {PA_PROP_MEDIA_ROLE, "sink-input-by-media-role:"},
+        {PA_PROP_APPLICATION_ID, "sink-input-by-application-id:"},
+        {PA_PROP_APPLICATION_NAME, "sink-input-by-application-name:"},
+        {PA_PROP_MEDIA_NAME, "sink-input-by-media-name:"},
+    };
+    for (const auto& [key, prefix] : groups) {
+        if (const char* value = pa_proplist_gets(properties, key)) return prefix + std::string(value);
+    }
+    return {};
 }
 
 PulseRequests::Sink sinkOf(const pa_sink_info& info) {
@@ -158,7 +176,7 @@ int PulseRequests::sinkInputs(std::vector<SinkInput>& list) {
     std::vector<SinkInput> found;
     ListReply<pa_sink_input_info> reply{[&](const pa_sink_input_info& info) {
         const char* process = info.proplist ? pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
-        found.push_back({info.index, info.sink, process ? process : ""});
+        found.push_back({info.index, info.sink, process ? process : "", restoreNameOf(info.proplist)});
     }};
     if (const int status = awaitList(
             context_, pa_context_get_sink_input_info_list(context_.get(), onListItem<pa_sink_input_info>, &reply),
@@ -252,6 +270,18 @@ int PulseRequests::replaceRestoreEntries(const std::vector<RestoreEntry>& entrie
                         pa_ext_stream_restore_write(context_.get(), PA_UPDATE_REPLACE, infos.data(),
                                                     static_cast<unsigned>(infos.size()), 0, onSuccess, &written),
                         written);
+}
+
+int PulseRequests::deleteRestoreEntries(const std::vector<std::string>& names) {
+    if (names.empty()) return 0;
+    std::vector<const char*> pointers;
+    pointers.reserve(names.size() + 1);
+    for (const std::string& name : names)
+        pointers.push_back(name.c_str());
+    pointers.push_back(nullptr);
+    bool deleted = false;
+    return awaitSuccess(context_, pa_ext_stream_restore_delete(context_.get(), pointers.data(), onSuccess, &deleted),
+                        deleted);
 }
 
 void PulseRequests::awaitEvent(std::chrono::milliseconds timeout) {

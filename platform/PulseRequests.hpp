@@ -43,6 +43,8 @@ public:
         std::uint32_t index = 0;
         std::uint32_t sink = 0;
         std::string processID;
+        // The name of its entry in the stream-restore database.
+        std::string restoreName;
     };
     // One remembered stream of the stream-restore database.
     struct RestoreEntry {
@@ -77,6 +79,7 @@ public:
     int restoreEntries(std::vector<RestoreEntry>& entries);
     // Adds or replaces these entries; every other entry stays as it is.
     int replaceRestoreEntries(const std::vector<RestoreEntry>& entries);
+    int deleteRestoreEntries(const std::vector<std::string>& names);
 
     // Waits until no server event came for a quarter second, at most two seconds: streams that
     // follow the default move after it changed, on PipeWire asynchronously.

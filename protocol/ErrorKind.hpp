@@ -65,6 +65,9 @@ enum class ErrorKind {
     unexpectedFrameFormat,
     audioBufferNotCreated,
     audioCallbackMissing,
+    // The sound server did not answer a capture step in time: `code` its error number, `cause`
+    // the step (one of the kinds above).
+    soundServerUnanswered,
 
     // The session.
     audioBufferMissing,

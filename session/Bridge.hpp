@@ -171,6 +171,7 @@ private:
                                     bool releaseSpeaker = true);
     Task<bool> lookAtSpeaker(MonitorState& state);
     void recordAttempt(MonitorState& state, const std::exception_ptr& failure);
+    Task<bool> recordAgainAfterLoss(MonitorState& state);
     Task<void> askToFetchAgain(std::string coordinator, std::string url, AudioFormat format);
     Task<void> setStreamAnew(std::string coordinator, std::string url, AudioFormat format);
     Task<void> stopStream(bool releaseSpeaker);

@@ -73,23 +73,31 @@ Task<bool> Bridge::monitorPass(MonitorState& state) {
                            .fetchesCut = server.slowDisconnects},
                           now);
 
+    auto notes = state.attemptNotes;
+    if (state.serverLostAt && state.reconnectFailure) {
+        notes.push_back({.kind = ReportNote::Kind::failure, .failure = state.reconnectFailure});
+    }
     setDiagnostics({.route = routeReport(room, playback.source, playback.port),
                     .mode = playback.format,
                     .stream = counters,
-                    .notes = state.attemptNotes});
+                    .notes = std::move(notes)});
     if (encoder.issue) {
         co_await endStreamFromMonitor(BridgeStatus::Phase::encoderFailed, *encoder.issue);
         co_return true;
     }
 
+    // Silence keeps the speaker fetching while the sound server is gone: the capture's state
+    // is the status then.
+    if (co_await recordAgainAfterLoss(state)) co_return true;
     const bool look = state.recovery.lookDue(now);
     if (look) {
         // A drop shows at once, before the speaker has said why.
-        if (!state.recovery.paused())
+        if (!state.recovery.paused() && !state.serverLostAt) {
             setStatus(BridgeStatus::Phase::recovering, std::nullopt, state.recovery.attempts());
+        }
         if (co_await lookAtSpeaker(state)) co_return true;
     }
-    showStreamStatus(counters, elapsed, state);
+    if (!state.serverLostAt) showStreamStatus(counters, elapsed, state);
 
     if (state.recovery.pausedTooLong(executor_.now())) {
         co_await endStreamFromMonitor(BridgeStatus::Phase::endedAfterPause, std::nullopt);

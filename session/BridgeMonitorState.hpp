@@ -4,6 +4,7 @@
 #include "session/FetchRecovery.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct Bridge::MonitorState {
     std::uint64_t lastSent = 0;
     StreamCounters::Transport transport;
     FetchRecovery recovery;
+    // While the sound server is gone: since when, the attempts made to record anew, when the
+    // next one is due and why the last one failed.
+    std::optional<Time> serverLostAt;
+    int reconnectAttempts = 0;
+    Time nextReconnect{};
+    std::optional<Failure> reconnectFailure;
     std::vector<ReportNote> attemptNotes;  // of the latest episode with attempts
 };
 

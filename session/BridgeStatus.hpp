@@ -22,16 +22,19 @@ struct BridgeStatus {
         pausedAtSpeaker,  // paused or stopped in the speaker's own app; the stream waits for it
         waitingForAudio,
         noFetch,
-        encoderWaiting,  // audio arrives, nothing could be encoded from it yet
+        encoderWaiting,   // audio arrives, nothing could be encoded from it yet
+        soundServerGone,  // the sound server dropped the recording; silence goes on to the speaker
+        reconnecting,     // the capture is made anew on the sound server (`attempt`)
         stopping,
         stopped,      // ended by the user, or on shutdown
         stopPending,  // ended here; the speaker did not confirm its stop (`failure`)
         endedByWatchdog,
-        endedAfterPause,  // paused at the speaker for longer than the stream waits
-        otherSource,      // the speaker plays something else now; it was told nothing
-        encoderFailed,    // `failure`
-        startFailed,      // `failure`
-        portInUse,        // `failure`
+        endedSoundServerGone,  // the sound server did not come back in the watchdog's time
+        endedAfterPause,       // paused at the speaker for longer than the stream waits
+        otherSource,           // the speaker plays something else now; it was told nothing
+        encoderFailed,         // `failure`
+        startFailed,           // `failure`
+        portInUse,             // `failure`
         coordinatorFound,
         probeFailed,  // `failure`
     };
@@ -42,10 +45,11 @@ struct BridgeStatus {
     int attempt = 0;
     std::optional<Failure> failure{};
 
-    // The stream ended without being asked to: the watchdog, another source, a failed encoder.
+    // The stream ended without being asked to: the watchdog, the sound server gone, a pause at
+    // the speaker, another source, a failed encoder.
     bool endedByItself() const {
-        return phase == Phase::endedByWatchdog || phase == Phase::endedAfterPause || phase == Phase::otherSource ||
-               phase == Phase::encoderFailed;
+        return phase == Phase::endedByWatchdog || phase == Phase::endedSoundServerGone ||
+               phase == Phase::endedAfterPause || phase == Phase::otherSource || phase == Phase::encoderFailed;
     }
 
     friend bool operator==(const BridgeStatus&, const BridgeStatus&) = default;

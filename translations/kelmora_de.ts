@@ -611,6 +611,26 @@ PC-Stream: %4</translation>
         <translation>Abruf %1: %2 ms Rückstand, %3 ms übersprungen</translation>
     </message>
     <message>
+        <source>Sound server unreachable – the stream goes on with silence</source>
+        <translation>Soundserver nicht erreichbar – Stream läuft mit Stille weiter</translation>
+    </message>
+    <message>
+        <source>Sound server unreachable – connecting again (attempt %1) …</source>
+        <translation>Soundserver nicht erreichbar – neue Verbindung (Versuch %1) …</translation>
+    </message>
+    <message>
+        <source>Stream ended: sound server unreachable</source>
+        <translation>Stream beendet: Soundserver nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>%1: The sound server does not answer (error %2). Check that PulseAudio or PipeWire is running.</source>
+        <translation>%1: Der Soundserver antwortet nicht (Fehler %2). Prüfe, ob PulseAudio oder PipeWire läuft.</translation>
+    </message>
+    <message>
+        <source>Sound server</source>
+        <translation>Soundserver</translation>
+    </message>
+    <message>
         <source>The speaker at %1 does not answer.</source>
         <translation>Der Lautsprecher unter %1 antwortet nicht.</translation>
     </message>
@@ -1146,6 +1166,10 @@ PC-Stream: %4</translation>
     <message>
         <source>The stream to %1 was stopped because it was paused at the speaker for 30 minutes.</source>
         <translation>Der Stream zu %1 wurde beendet, weil er 30 Minuten lang am Lautsprecher angehalten war.</translation>
+    </message>
+    <message>
+        <source>The stream to %1 was stopped because the sound server could not be reached.</source>
+        <translation>Der Stream zu %1 wurde beendet, weil der Soundserver nicht erreichbar war.</translation>
     </message>
 </context>
 <context>

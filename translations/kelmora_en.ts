@@ -607,6 +607,26 @@ Computer stream: %4</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Sound server unreachable – the stream goes on with silence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sound server unreachable – connecting again (attempt %1) …</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stream ended: sound server unreachable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: The sound server does not answer (error %2). Check that PulseAudio or PipeWire is running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sound server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The speaker at %1 does not answer.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1141,6 +1161,10 @@ Computer stream: %4</source>
     </message>
     <message>
         <source>The stream to %1 was stopped because it was paused at the speaker for 30 minutes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The stream to %1 was stopped because the sound server could not be reached.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

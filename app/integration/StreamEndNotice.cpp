@@ -21,6 +21,7 @@ bool isCaptureFailure(const std::optional<Failure>& failure) {
         case ErrorKind::captureDeviceFailed:
         case ErrorKind::captureCallbackFailed:
         case ErrorKind::captureStartFailed:
+        case ErrorKind::soundServerUnanswered:
             return true;
         default:
             return false;
@@ -53,6 +54,9 @@ std::optional<StreamEndNotice::Words> StreamEndNotice::wordsFor(const BridgeStat
             return Words{
                 ended,
                 tr("The stream to %1 was stopped because it was paused at the speaker for 30 minutes.").arg(room)};
+        case Phase::endedSoundServerGone:
+            return Words{ended,
+                         tr("The stream to %1 was stopped because the sound server could not be reached.").arg(room)};
         case Phase::otherSource:
             return Words{ended, tr("%1 is now playing another source, so the stream was stopped.").arg(room)};
         case Phase::encoderFailed:

@@ -37,6 +37,10 @@ QString EngineText::status(const BridgeStatus& status) {
             return tr("No active stream fetch");
         case Phase::encoderWaiting:
             return tr("The encoder is waiting for usable audio");
+        case Phase::soundServerGone:
+            return tr("Sound server unreachable – the stream goes on with silence");
+        case Phase::reconnecting:
+            return tr("Sound server unreachable – connecting again (attempt %1) …").arg(status.attempt);
         case Phase::stopping:
             return tr("Stopping the stream …");
         case Phase::stopped:
@@ -47,6 +51,8 @@ QString EngineText::status(const BridgeStatus& status) {
             return tr("Stream ended: nothing was transferred");
         case Phase::endedAfterPause:
             return tr("Stream ended after a 30-minute pause");
+        case Phase::endedSoundServerGone:
+            return tr("Stream ended: sound server unreachable");
         case Phase::otherSource:
             return tr("Sonos is playing another source");
         case Phase::encoderFailed:
@@ -234,15 +240,11 @@ QString EngineText::failure(const Failure& failure) {
             return tr("PCM could not be handed to FFmpeg.");
 
         case ErrorKind::captureTapFailed:
-            return captureStep(tr("Creating the sound server capture"), failure);
         case ErrorKind::captureFormatFailed:
-            return captureStep(tr("Reading the capture format"), failure);
         case ErrorKind::captureDeviceFailed:
-            return captureStep(tr("Creating the private audio device"), failure);
         case ErrorKind::captureCallbackFailed:
-            return captureStep(tr("Registering the audio callback"), failure);
         case ErrorKind::captureStartFailed:
-            return captureStep(tr("Starting the audio capture"), failure);
+            return captureStep(captureStepName(failure.kind), failure);
         case ErrorKind::unsupportedCaptureFormat:
             return tr("The sound server delivers no supported stereo float32 format.");
         case ErrorKind::unexpectedFrameFormat:
@@ -251,6 +253,9 @@ QString EngineText::failure(const Failure& failure) {
             return tr("The audio buffer could not be created.");
         case ErrorKind::audioCallbackMissing:
             return tr("The audio callback is missing.");
+        case ErrorKind::soundServerUnanswered:
+            return tr("%1: The sound server does not answer (error %2). Check that PulseAudio or PipeWire is running.")
+                .arg(failure.cause ? captureStepName(failure.cause->kind) : tr("Sound server"), code);
 
         case ErrorKind::audioBufferMissing:
             return tr("The audio buffer is missing.");
@@ -282,6 +287,23 @@ QString EngineText::failure(const Failure& failure) {
             return tr("The name may be at most %1 characters long.").arg(q(failure.code));
     }
     return {};
+}
+
+QString EngineText::captureStepName(ErrorKind step) {
+    switch (step) {
+        case ErrorKind::captureTapFailed:
+            return tr("Creating the sound server capture");
+        case ErrorKind::captureFormatFailed:
+            return tr("Reading the capture format");
+        case ErrorKind::captureDeviceFailed:
+            return tr("Creating the private audio device");
+        case ErrorKind::captureCallbackFailed:
+            return tr("Registering the audio callback");
+        case ErrorKind::captureStartFailed:
+            return tr("Starting the audio capture");
+        default:
+            return {};
+    }
 }
 
 QString EngineText::captureStep(const QString& step, const Failure& failure) {

@@ -38,6 +38,8 @@ public:
 private:
     static QString system(SystemReason reason, const QString& libraryText);
     static QString captureStep(const QString& step, const Failure& failure);
+    // The words of a capture step, by its failure kind.
+    static QString captureStepName(ErrorKind step);
     static QString note(const ReportNote& note);
     static QString route(const RouteReport& route);
     static QString counters(const StreamCounters& counters);

@@ -8,8 +8,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
-#include <thread>
 
 namespace kelmora {
 namespace {
@@ -20,6 +21,33 @@ using test::RestoreDatabase;
 
 constexpr int sinkRate = 48000;
 constexpr float toneLevel = 0.5f;
+
+bool setDefault(const std::string& sink) {
+    return test::eventually([&] {
+        test::pactl({"set-default-sink", sink});
+        return test::defaultSink() == sink;
+    });
+}
+
+// A second sink for one test; "speakers" is the default again afterwards.
+class OtherSink {
+public:
+    explicit OtherSink(const std::string& name = "other", int rate = 48000)
+        : name_(name),
+          module_(test::pactl({"load-module", "module-null-sink", "sink_name=" + name, "rate=" + std::to_string(rate),
+                               "channels=2", "format=float32le"})) {}
+    OtherSink(const OtherSink&) = delete;
+    OtherSink& operator=(const OtherSink&) = delete;
+    ~OtherSink() {
+        setDefault("speakers");
+        test::pactl({"unload-module", module_});
+    }
+    bool makeDefault() const { return setDefault(name_); }
+
+private:
+    std::string name_;
+    std::string module_;
+};
 
 // Runs each test on one of the private sound servers of scripts/sound-servers, whose default
 // sink is the null sink "speakers" at 48000 Hz.
@@ -37,6 +65,74 @@ protected:
         auto child = std::make_unique<Child>(test::pacatCommand(tone_, sinkRate, client), false);
         EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient(client) >= 0; })) << "tone stream missing";
         return child;
+    }
+
+    // Where the server keeps the sink a stream of `client` is pinned to, for its next streams:
+    // WirePlumber's restore-stream state on PipeWire (its stream-restore database does not show
+    // targets), the stream-restore database on PulseAudio. None for a stream that follows the
+    // default.
+    std::optional<std::string> storedTarget(const std::string& client) const {
+        if (GetParam().isPipeWire()) {
+            const auto state = test::wirePlumberState("restore-stream");
+            const auto found = state.find("Output/Audio:application.name:" + client + ":target");
+            return found == state.end() ? std::nullopt : std::optional<std::string>(found->second);
+        }
+        const auto entries = RestoreDatabase::read();
+        const auto found = entries.find("sink-input-by-application-name:" + client);
+        return found == entries.end() ? std::nullopt : found->second.device;
+    }
+
+    // The default sink the user chose; WirePlumber keeps it apart from the one in use, which it
+    // picks itself while the chosen one is missing.
+    std::string configuredDefault() const {
+        if (!GetParam().isPipeWire()) return test::defaultSink();
+        return test::wirePlumberState("default-nodes")["default.configured.audio.sink"];
+    }
+
+    // Pins the stream of `client` to "speakers" the way a volume control does: moved there
+    // while another sink is the default. "speakers" is the default again afterwards.
+    void pinToSpeakers(const std::string& client, OtherSink& other) {
+        ASSERT_TRUE(other.makeDefault());
+        // pipewire-pulse confirms a move before it passed it on, and pactl leaves at once, which
+        // can lose it: the move is asked for again until the server keeps it.
+        ASSERT_TRUE(test::eventually(
+            [&] {
+                test::pactl({"move-sink-input", std::to_string(test::inputOfClient(client)), "speakers"});
+                return test::eventually([&] { return storedTarget(client) == "speakers"; }, 2s);
+            },
+            15s));
+        ASSERT_TRUE(setDefault("speakers"));
+        ASSERT_EQ(test::sinkOfClient(client), test::sinkIndex("speakers"));
+    }
+
+    // Returns once PipeWire's session manager saved what it was told so far: it saves all of its
+    // stream state a second after the last change, so a change made now shows in the file only
+    // together with every earlier one. Nothing to wait for on PulseAudio.
+    void awaitSessionManagerSave() {
+        if (!GetParam().isPipeWire()) return;
+        const std::string marker = "sink-input-by-application-name:kelmora-marker";
+        const std::string key = "Output/Audio:application.name:kelmora-marker:channelVolumes";
+        const auto saved = [&] {
+            const auto state = test::wirePlumberState("restore-stream");
+            const auto found = state.find(key);
+            return found == state.end() ? std::string() : found->second;
+        };
+        const std::string previous = saved();
+        const auto entries = RestoreDatabase::read();
+        const auto found = entries.find(marker);
+        const int volume = found != entries.end() && found->second.volume == 20000 ? 21000 : 20000;
+        ASSERT_TRUE(RestoreDatabase::write(marker, std::nullopt, volume));
+        ASSERT_TRUE(test::eventually([&] { return saved() != previous; }, 10s));
+    }
+
+    // The redirect ledgers in the test's state directory.
+    std::size_t ledgerFiles() const {
+        const auto directory = std::filesystem::path(stateDirectory()) / "kelmora";
+        std::error_code error;
+        std::size_t count = 0;
+        for (const auto& file : std::filesystem::directory_iterator(directory, error))
+            count += file.path().filename().string().starts_with("redirect-");
+        return count;
     }
 
     static void expectTone(const std::vector<float>& frames, int sampleRate) {
@@ -109,16 +205,76 @@ TEST_P(CaptureServerTest, MuteLocalTakesTheSoundOffTheSinkUntilClosed) {
     SystemCapture capture(beatQueue, true, 150, false);
     EXPECT_EQ(capture.nativePipeWire(), onPipeWire());
     capture.start();
+    // Read first: a reader that pauses longer than the ring holds (the checks below take that
+    // long on a busy machine) loses frames to a full ring.
+    expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
     EXPECT_EQ(test::defaultSink(), "kelmora_capture");
     EXPECT_EQ(test::sinkOfClient("kelmora-tone"), test::sinkIndex("kelmora_capture"));
     EXPECT_LT(monitorPeak(), 1e-4f) << "the real sink must be silent while muted";
-    expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
 
     capture.close();
     EXPECT_EQ(test::defaultSink(), "speakers");
     EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-tone") == speakers; }));
     EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
     EXPECT_NEAR(monitorPeak(), toneLevel, 0.02) << "the tone must be audible again after the capture";
+}
+
+// A muted capture leaves every stream's choice as it was: a stream pinned to the sink stays
+// pinned to it, a stream that followed the default still follows it, and what the server keeps
+// for their next streams is unchanged.
+TEST_P(CaptureServerTest, AfterAMutedCaptureEveryStreamIsAsBefore) {
+    OtherSink other;
+    auto pinned = playTone("kelmora-pin");
+    auto follower = playTone("kelmora-follower");
+    pinToSpeakers("kelmora-pin", other);
+    const auto followerTarget = storedTarget("kelmora-follower");
+    ASSERT_EQ(followerTarget, std::nullopt);
+    {
+        SystemCapture capture(beatQueue, true, 150, false);
+        capture.start();
+        EXPECT_EQ(test::sinkOfClient("kelmora-pin"), test::sinkIndex("kelmora_capture"));
+        EXPECT_EQ(test::sinkOfClient("kelmora-follower"), test::sinkIndex("kelmora_capture"));
+    }
+    EXPECT_EQ(test::defaultSink(), "speakers");
+    EXPECT_TRUE(test::eventually([] { return test::sinkOfClient("kelmora-pin") == test::sinkIndex("speakers"); }));
+    EXPECT_TRUE(test::eventually([] { return test::sinkOfClient("kelmora-follower") == test::sinkIndex("speakers"); }));
+    awaitSessionManagerSave();
+    EXPECT_EQ(storedTarget("kelmora-pin"), "speakers");
+    EXPECT_EQ(storedTarget("kelmora-follower"), followerTarget);
+
+    ASSERT_TRUE(other.makeDefault());
+    EXPECT_TRUE(test::eventually([] { return test::sinkOfClient("kelmora-follower") == test::sinkIndex("other"); }))
+        << "the stream that followed the default follows it";
+    EXPECT_EQ(test::sinkOfClient("kelmora-pin"), test::sinkIndex("speakers")) << "the pinned stream stays";
+}
+
+// What only a capture made is gone with it: the entry of its recording stream in the
+// stream-restore database, and on PipeWire what the session manager would keep of its null sink.
+TEST_P(CaptureServerTest, ACaptureLeavesNoTraceInTheServersState) {
+    const auto names = [] {
+        std::vector<std::string> found;
+        for (const auto& [name, entry] : RestoreDatabase::read())
+            found.push_back(name);
+        return found;
+    };
+    const auto nullSinkState = [] {
+        auto state = test::wirePlumberState("restore-stream");
+        std::erase_if(state, [](const auto& item) { return item.first.find("kelmora_capture") == std::string::npos; });
+        return state;
+    };
+    auto tone = playTone("kelmora-tone");
+    ASSERT_TRUE(RestoreDatabase::remove("source-output-by-application-name:Kelmora"));
+    awaitSessionManagerSave();
+    const auto before = names();
+    const auto nullSinkBefore = nullSinkState();
+    {
+        SystemCapture capture(beatQueue, true, 150, false);
+        capture.start();
+        expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
+    }
+    awaitSessionManagerSave();
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(nullSinkState(), nullSinkBefore);
 }
 
 // The redirect gives back only what it changed itself, the device of the streams it moved, and
@@ -157,9 +313,6 @@ TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhi
     const auto duringDevice = deviceOf(pinned);
     ASSERT_TRUE(RestoreDatabase::write(pinned, duringDevice, 20000));
     ASSERT_TRUE(RestoreDatabase::write(added, std::nullopt, 30000));
-    // The session manager keeps its own copy of a stream's settings and saves it a moment later;
-    // the user's change has settled once it reads back after that.
-    std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(holds(pinned, {duringDevice, 20000}));
     capture.close();
 
@@ -167,51 +320,87 @@ TEST_P(CaptureServerTest, TheRedirectKeepsWhatChangedInTheRestoreDatabaseMeanwhi
     EXPECT_TRUE(holds(added, {std::nullopt, 30000})) << "the entry made meanwhile stays";
 }
 
-// The repair knows only what the dead redirect wrote: entries that point at its null sink lose
-// that device again; everything else in the database stays.
-TEST_P(CaptureServerTest, NextCaptureRepairsTheRedirectOfAKilledOne) {
-    // A name of its own: the session manager of PipeWire remembers the volume another test gave
-    // a stream of the same name, and would give it to this one.
-    const std::string pinned = "sink-input-by-application-name:kelmora-held";
-    const std::string added = "sink-input-by-application-name:kelmora-added";
-    ASSERT_TRUE(RestoreDatabase::write(pinned, "speakers", 65536));  // full volume: the tone is measured
-    // PipeWire applies what is written a moment later: the tone starts once the entry reads back.
-    ASSERT_TRUE(test::eventually([&] {
-        const auto entries = RestoreDatabase::read();
-        const auto found = entries.find(pinned);
-        return found != entries.end() && found->second.volume == 65536;
-    }));
-    auto tone = playTone("kelmora-held");
-    const long speakers = test::sinkIndex("speakers");
-    Child holder({KELMORA_CAPTURE_HOLDER}, true);
-    const std::string said =
-        holder.readOutput([](const std::string& out) { return out.find('\n') != std::string::npos; }, 20s);
-    ASSERT_EQ(said, "ready\n");
-    ASSERT_TRUE(RestoreDatabase::write(added, std::nullopt, 30000));
-    holder.kill(SIGKILL);
-    holder.wait();
-    ASSERT_EQ(test::defaultSink(), "kelmora_capture") << "a killed capture leaves its redirect behind";
-    ASSERT_NE(test::sinkOfClient("kelmora-held"), speakers);
+// A crash of the application, of the sound server or of both during a muted capture loses
+// nothing: the repair at the next start puts back the default, the stream's pin and every entry
+// of the stream-restore database the redirect rewrote, also once the server lost the null sink.
+TEST_P(CaptureServerTest, TheRepairPutsBackWhatACrashDuringAMutedCaptureLeft) {
+    struct Crash {
+        const char* what;
+        bool application;
+        bool server;
+    };
+    for (const Crash crash :
+         {Crash{"the application", true, false}, Crash{"the sound server", false, true}, Crash{"both", true, true}}) {
+        SCOPED_TRACE(std::string("killed: ") + crash.what);
+        const std::string added = "sink-input-by-application-name:kelmora-added";
+        std::optional<OtherSink> other(std::in_place);
+        auto pinned = playTone("kelmora-held");
+        auto follower = playTone("kelmora-follower");
+        pinToSpeakers("kelmora-held", *other);
 
-    SystemCapture capture(beatQueue, false, 150, false);
-    EXPECT_EQ(test::defaultSink(), "speakers");
-    EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
-    EXPECT_TRUE(test::eventually([&] { return test::sinkOfClient("kelmora-held") == speakers; }));
-    EXPECT_TRUE(test::eventually([&] {
-        const auto entries = RestoreDatabase::read();
-        const auto found = entries.find(added);
-        return found != entries.end() && found->second == RestoreDatabase::Entry{std::nullopt, 30000};
-    })) << "the entry made meanwhile stays";
-    for (const auto& [name, entry] : RestoreDatabase::read())
-        EXPECT_NE(entry.device, "kelmora_capture") << name;
-    capture.start();
-    expectTone(test::collectSound(capture.ring(), 9600, 10s), capture.sampleRate());
+        std::optional<SystemCapture> capture;
+        std::optional<Child> holder;
+        if (crash.application) {
+            holder.emplace(std::vector<std::string>{KELMORA_CAPTURE_HOLDER}, true);
+            const std::string said =
+                holder->readOutput([](const std::string& out) { return out.find('\n') != std::string::npos; }, 20s);
+            ASSERT_EQ(said, "ready\n");
+        } else {
+            capture.emplace(beatQueue, true, 150, false);
+            capture->start();
+        }
+        ASSERT_EQ(test::defaultSink(), "kelmora_capture");
+        ASSERT_EQ(test::sinkOfClient("kelmora-held"), test::sinkIndex("kelmora_capture"));
+        ASSERT_TRUE(RestoreDatabase::write(added, std::nullopt, 30000));
+        if (crash.application) {
+            holder->kill(SIGKILL);
+            holder->wait();
+        }
+        if (crash.server) {
+            ASSERT_TRUE(killServer());
+            ASSERT_TRUE(reviveServer());
+            other.reset();  // it went with the server
+        }
+        ASSERT_EQ(ledgerFiles(), 1u) << "the redirect wrote down what it changed";
+
+        SystemCapture::repairStaleRedirect();
+        EXPECT_TRUE(test::eventually([&] { return configuredDefault() == "speakers"; }, 10s));
+        EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
+        EXPECT_EQ(ledgerFiles(), 0u);
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                const auto entries = RestoreDatabase::read();
+                const auto found = entries.find(added);
+                return found != entries.end() && found->second == RestoreDatabase::Entry{std::nullopt, 30000};
+            },
+            10s))
+            << "the entry made meanwhile stays";
+        for (const auto& [name, entry] : RestoreDatabase::read())
+            EXPECT_NE(entry.device, "kelmora_capture") << name;
+        // PipeWire's session manager keeps a stream's target only while a stream of that name
+        // exists; the one killed with the server took it along.
+        if (!(crash.server && GetParam().isPipeWire())) {
+            EXPECT_TRUE(test::eventually([&] { return storedTarget("kelmora-held") == "speakers"; }, 10s));
+        }
+        if (!crash.server) {
+            EXPECT_TRUE(
+                test::eventually([] { return test::sinkOfClient("kelmora-held") == test::sinkIndex("speakers"); }));
+            ASSERT_TRUE(other->makeDefault());
+            EXPECT_TRUE(
+                test::eventually([] { return test::sinkOfClient("kelmora-follower") == test::sinkIndex("other"); }));
+            EXPECT_EQ(test::sinkOfClient("kelmora-held"), test::sinkIndex("speakers")) << "still pinned";
+        }
+        if (capture) {
+            capture.reset();
+            EXPECT_EQ(test::defaultSink(), "speakers") << "closing a capture whose server went away changes nothing";
+        }
+    }
 }
 
 // The redirect's owner is a live process, but not the one that made it: its pid was recycled.
 TEST_P(CaptureServerTest, ARedirectWhoseOwnerPidWasRecycledIsRepaired) {
     const std::string properties = "sink_properties=\"kelmora.owner_pid=" + std::to_string(::getpid()) +
-                                   " kelmora.owner_start=1 kelmora.restore_sink=speakers\"";
+                                   " kelmora.owner_start=1 kelmora.restore_sink=speakers device.routes=1\"";
     ASSERT_FALSE(test::pactl({"load-module", "module-null-sink", "sink_name=kelmora_capture", "rate=48000",
                               "channels=2", "format=float32le", properties})
                      .empty());
@@ -225,30 +414,8 @@ TEST_P(CaptureServerTest, ARedirectWhoseOwnerPidWasRecycledIsRepaired) {
     EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
 }
 
-// A second default sink at 96000 Hz for one test; the default returns to "speakers" afterwards.
-class FastSink {
-public:
-    FastSink()
-        : module_(test::pactl({"load-module", "module-null-sink", "sink_name=speakers96", "rate=96000", "channels=2",
-                               "format=float32le"})) {}
-    ~FastSink() {
-        test::pactl({"set-default-sink", "speakers"});
-        test::pactl({"unload-module", module_});
-        test::eventually([] { return test::defaultSink() == "speakers"; });
-    }
-    bool makeDefault() {
-        return test::eventually([] {
-            test::pactl({"set-default-sink", "speakers96"});
-            return test::defaultSink() == "speakers96";
-        });
-    }
-
-private:
-    std::string module_;
-};
-
 TEST_P(CaptureServerTest, SampleRateIsTheDefaultSinksRate) {
-    FastSink sink;
+    OtherSink sink("speakers96", 96000);
     ASSERT_TRUE(sink.makeDefault());
     SystemCapture capture(beatQueue, true, 150, false);
     EXPECT_EQ(capture.sampleRate(), 96000);

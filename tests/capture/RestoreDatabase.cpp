@@ -2,7 +2,9 @@
 
 #include "platform/PulseContext.hpp"
 #include "platform/PulseMainloop.hpp"
+#include "tests/capture/SoundServerTestSupport.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -52,9 +54,25 @@ bool RestoreDatabase::write(const std::string& name, const std::optional<std::st
         pa_channel_map_init_stereo(&entry.channelMap);
         pa_cvolume_set(&entry.volume, 2, static_cast<pa_volume_t>(volume));
         entry.device = device;
-        written = requests.replaceRestoreEntries({entry}) == 0;
+        if (requests.replaceRestoreEntries({entry}) != 0) return;
+        // pipewire-pulse confirms the write before it passed it on, and would drop it with this
+        // connection: the connection stays until the entry reads back.
+        written = eventually([&] {
+            std::vector<PulseRequests::RestoreEntry> entries;
+            requests.restoreEntries(entries);
+            return std::any_of(entries.begin(), entries.end(), [&](const auto& found) {
+                return found.name == name && found.volume.channels > 0 &&
+                       static_cast<int>(found.volume.values[0]) == volume;
+            });
+        });
     });
     return written;
+}
+
+bool RestoreDatabase::remove(const std::string& name) {
+    bool removed = false;
+    withRequests([&](PulseRequests& requests) { removed = requests.deleteRestoreEntries({name}) == 0; });
+    return removed;
 }
 
 }  // namespace kelmora::test

@@ -22,6 +22,7 @@ public:
     static std::map<std::string, Entry> read();
     // Adds or replaces one entry with a stereo volume, unmuted.
     static bool write(const std::string& name, const std::optional<std::string>& device, int volume);
+    static bool remove(const std::string& name);
 };
 
 }  // namespace kelmora::test

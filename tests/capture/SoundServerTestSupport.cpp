@@ -22,11 +22,35 @@
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
 
 namespace kelmora::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool runSoundServers(const std::string& command, const std::string& server) {
+    const char* script = std::getenv("KELMORA_SOUND_SERVERS");
+    if (!script || !*script) return false;
+    Child child({script, command, server}, false);
+    const int status = child.wait();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<float> toFloats(const std::string& bytes, std::size_t skipFloats) {
+    const std::size_t count = bytes.size() / sizeof(float);
+    std::vector<float> values(count);
+    std::memcpy(values.data(), bytes.data(), count * sizeof(float));
+    if (skipFloats >= values.size()) return {};
+    values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(skipFloats));
+    return values;
+}
+
+}  // namespace
 
 void SoundServerTest::SetUp() {
     const char* address = std::getenv(GetParam().variable);
@@ -41,22 +65,16 @@ void SoundServerTest::SetUp() {
     } else {
         unsetenv("PIPEWIRE_REMOTE");
     }
+    setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
 }
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::vector<float> toFloats(const std::string& bytes, std::size_t skipFloats) {
-    const std::size_t count = bytes.size() / sizeof(float);
-    std::vector<float> values(count);
-    std::memcpy(values.data(), bytes.data(), count * sizeof(float));
-    if (skipFloats >= values.size()) return {};
-    values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(skipFloats));
-    return values;
+bool SoundServerTest::killServer() const {
+    return runSoundServers("kill", GetParam().script);
 }
 
-}  // namespace
+bool SoundServerTest::reviveServer() const {
+    return runSoundServers("revive", GetParam().script);
+}
 
 Child::Child(const std::vector<std::string>& argv, bool captureOutput) {
     int pipeFds[2] = {-1, -1};
@@ -220,6 +238,20 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::map<std::string, std::string> wirePlumberState(const std::string& name) {
+    std::map<std::string, std::string> state;
+    const char* address = std::getenv("KELMORA_TEST_PIPEWIRE_SERVER");
+    if (!address || std::string_view(address).substr(0, 5) != "unix:") return state;
+    // The server's socket is <runtime>/pulse/native; WirePlumber's home is the runtime directory.
+    const std::filesystem::path runtime = std::filesystem::path(address + 5).parent_path().parent_path();
+    std::ifstream file(runtime / ".local/state/wireplumber" / name);
+    for (std::string line; std::getline(file, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) state[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return state;
 }
 
 void writeTone(const std::string& path, int sampleRate, double frequency, float amplitude, double seconds) {

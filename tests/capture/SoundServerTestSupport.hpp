@@ -9,37 +9,64 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace kelmora::test {
 
+// A temporary directory, removed with everything in it when dropped.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // One of the private sound servers of scripts/sound-servers, named by the variable that
-// scripts/test sets to its pulse-protocol address, and for PipeWire the one with its own socket.
+// scripts/test sets to its pulse-protocol address, for PipeWire the one with its own socket, and
+// by the name the script kills and revives it under.
 struct SoundServer {
     const char* name;
     const char* variable;
+    const char* script;
     const char* remoteVariable = nullptr;
+    bool isPipeWire() const { return remoteVariable != nullptr; }
 };
 inline void PrintTo(const SoundServer& server, std::ostream* out) {
     *out << server.name;
 }
 
 // Runs each test on each private sound server, pointing libpulse (and for PipeWire libpipewire)
-// at it; skips a server that is not running. Derived fixtures return early from SetUp() when
-// IsSkipped(). Captures of the test deliver on `beatQueue`.
+// at it; skips a server that is not running. Each test gets a state directory of its own
+// (XDG_STATE_HOME), which the processes it starts inherit. Derived fixtures return early from
+// SetUp() when IsSkipped(). Captures of the test deliver on `beatQueue`.
 class SoundServerTest : public ::testing::TestWithParam<SoundServer> {
 protected:
     void SetUp() override;
-    bool onPipeWire() const { return GetParam().remoteVariable != nullptr; }
+    bool onPipeWire() const { return GetParam().isPipeWire(); }
+    const std::string& stateDirectory() const { return state_.path(); }
+    // SIGKILLs the server, or starts it again in its place and waits until it answers; false
+    // when scripts/sound-servers cannot do that here.
+    bool killServer() const;
+    bool reviveServer() const;
 
     SerialQueue beatQueue{"Kelmora.stream"};
+
+private:
+    TempDir state_;
 };
 
 inline auto allSoundServers() {
-    return ::testing::Values(SoundServer{"PulseAudio", "KELMORA_TEST_PULSE_SERVER"},
-                             SoundServer{"PipeWire", "KELMORA_TEST_PIPEWIRE_SERVER", "KELMORA_TEST_PIPEWIRE_REMOTE"});
+    return ::testing::Values(
+        SoundServer{"PulseAudio", "KELMORA_TEST_PULSE_SERVER", "pulseaudio"},
+        SoundServer{"PipeWire", "KELMORA_TEST_PIPEWIRE_SERVER", "pipewire", "KELMORA_TEST_PIPEWIRE_REMOTE"});
 }
 
 inline std::string soundServerName(const ::testing::TestParamInfo<SoundServer>& info) {
@@ -88,18 +115,9 @@ bool endRecording(long index);
 // Polls `done` every 20 ms until it holds or `limit` passed.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-// A temporary directory, removed with everything in it when dropped.
-class TempDir {
-public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+// WirePlumber's state file `name` ("restore-stream", "default-nodes") of the private PipeWire,
+// as key → value; empty when there is none.
+std::map<std::string, std::string> wirePlumberState(const std::string& name);
 
 // Writes `seconds` of a sine tone as raw 32-bit float stereo.
 void writeTone(const std::string& path, int sampleRate, double frequency, float amplitude, double seconds);

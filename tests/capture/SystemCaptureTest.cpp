@@ -1,15 +1,24 @@
 #include "capture/SystemCapture.hpp"
 #include "protocol/SonosError.hpp"
+#include "tests/capture/SoundServerTestSupport.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelmora {
@@ -142,6 +151,45 @@ TEST(SystemCaptureTest, PreparesInOrderAndTearsDownInReverseOnce) {
     capture->close();
     capture.reset();
     EXPECT_THAT(script.calls, IsEmpty());
+}
+
+// After the server dropped the recording, reconnect() makes everything anew on the same
+// backend, into the same ring at the same rate; while that fails, silence keeps the ring going,
+// and what a failed attempt made is undone by the next one.
+TEST(SystemCaptureTest, ReconnectRecordsAnewIntoTheSameRingWithSilenceMeanwhile) {
+    Script script;
+    auto capture = makeCapture(script, 150, true, false);
+    capture->start();
+    audio_ring* const ring = capture->ring();
+    script.calls.clear();
+
+    script.deviceStatus = 6;
+    EXPECT_EQ(failureOf([&] { capture->reconnect(); }), stepFailed(ErrorKind::captureDeviceFailed, 6));
+    EXPECT_THAT(script.calls, ElementsAre("stopDevice", "destroyCallback", "destroyDevice", "destroyTap", "createTap",
+                                          "readFormat", "createDevice"));
+    EXPECT_TRUE(script.tap.muteLocal) << "the redirect is made again";
+    const auto silenceBegun = audio_ring_captured(ring);
+    ASSERT_TRUE(test::eventually([&] { return audio_ring_captured(ring) > silenceBegun + 4800; }));
+    const auto frames = drain(ring);
+    EXPECT_FALSE(frames.empty());
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](float sample) { return sample == 0; }));
+
+    script.calls.clear();
+    script.deviceStatus = 0;
+    capture->reconnect();
+    EXPECT_THAT(script.calls, ElementsAre("destroyTap", "createTap", "readFormat", "createDevice", "registerCallback",
+                                          "startDevice"));
+    EXPECT_EQ(capture->ring(), ring);
+    EXPECT_EQ(script.deviceRate, 48000);
+    // The recording alone fills the ring again.
+    drain(ring);
+    const auto recorded = audio_ring_captured(ring);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(audio_ring_captured(ring), recorded);
+
+    script.format = stereoFloat(44100);
+    EXPECT_EQ(failureOf([&] { capture->reconnect(); }), Failure{.kind = ErrorKind::unsupportedCaptureFormat})
+        << "a server back at another rate is not the one the stream was made for";
 }
 
 TEST(SystemCaptureTest, ClosingAnUnstartedCaptureStopsNothing) {
@@ -313,18 +361,47 @@ TEST(SystemCaptureTest, PlanarCallbackWritesTheCommonFrameCount) {
     EXPECT_EQ(audio_ring_captured(capture->ring()), 3u);
 }
 
-// Without a reachable sound server the capture fails at its first step with the server's code.
-TEST(SystemCaptureTest, UnreachableSoundServerFailsTheTapWithItsErrorCode) {
+// A socket that takes connections and never says a word, like a sound server that hangs.
+class SilentServer {
+public:
+    SilentServer() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path().c_str());
+        if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0) {
+            ADD_FAILURE() << "no silent server at " << path();
+        }
+    }
+    ~SilentServer() { ::close(fd_); }
+    std::string path() const { return directory_.path() + "/pulse.sock"; }
+
+private:
+    test::TempDir directory_;
+    int fd_;
+};
+
+// Without a sound server the capture fails at its first step with the server's code; one that
+// does not answer is said to be that, after the connection's five seconds, its code kept.
+TEST(SystemCaptureTest, ASoundServerThatIsMissingOrSilentFailsTheTap) {
     const char* previous = std::getenv("PULSE_SERVER");
     const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    setenv("PULSE_SERVER", "unix:/nonexistent/kelmora-test/pulse.sock", 1);
-    const auto failure = failureOf([] { SystemCapture capture(beatQueue(), false, 150, false); });
+    const SilentServer silent;
+    const Failure unanswered = Failure{.kind = ErrorKind::soundServerUnanswered, .code = "8"}.withCause(
+        stepFailed(ErrorKind::captureTapFailed, 8));
+    const std::pair<std::string, Failure> cases[] = {
+        {"unix:/nonexistent/kelmora-test/pulse.sock", stepFailed(ErrorKind::captureTapFailed, 6)},
+        {"unix:" + silent.path(), unanswered},
+    };
+    for (const auto& [server, expected] : cases) {
+        SCOPED_TRACE(server);
+        setenv("PULSE_SERVER", server.c_str(), 1);
+        EXPECT_EQ(failureOf([] { SystemCapture capture(beatQueue(), false, 150, false); }), expected);
+    }
     if (saved) {
         setenv("PULSE_SERVER", saved->c_str(), 1);
     } else {
         unsetenv("PULSE_SERVER");
     }
-    EXPECT_EQ(failure, stepFailed(ErrorKind::captureTapFailed, 6));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 # The capture logic against a scripted backend: no sound server needed.
-kelmora_test(capture_test SOURCES SystemCaptureTest.cpp LIBS kelmora_capture)
+kelmora_test(capture_test SOURCES SystemCaptureTest.cpp RedirectLedgerTest.cpp SoundServerTestSupport.cpp LIBS kelmora_capture)
 
 # Real captures on the private sound servers of scripts/sound-servers. They change the servers'
 # default sink and streams, so no two of them (nor other suites holding the lock) run at once.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace kelmora {
 namespace {
@@ -67,6 +68,53 @@ TEST_P(BridgeSoundServerTest, DesktopAudioPlaysOnTheSpeaker) {
     const auto level = test::measure(fromFirstSound(pcmFrames(listening.fetcher()->body())), 48000);
     EXPECT_NEAR(level.frequency, 1000, 50);
     EXPECT_NEAR(level.peak, 0.5f, 0.05f);
+}
+
+// The sound server killed during a muted stream and started again: the status says at once that
+// it is gone, the speaker's fetch goes on, the capture comes back by itself with its redirect,
+// and the desktop's sound reaches the speaker again in the same fetch.
+TEST_P(BridgeSoundServerTest, ASoundServerKilledAndStartedAgainIsRejoined) {
+    test::TempDir directory;
+    const std::string tone = directory.path() + "/tone.raw";
+    test::writeTone(tone, 48000, 1000, 0.5f, 60);
+    std::optional<test::Child> player(std::in_place, test::pacatCommand(tone, 48000, "kelmora-desktop"), false);
+
+    TestLoop loop(TestLoop::ClockKind::Real);
+    ListeningSpeaker listening;
+    auto bridge = Bridge::create(loop);
+    loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, true, AudioFormat::wav}));
+    ASSERT_TRUE(bridge->active()) << kelmora::testing::describe(*bridge);
+    const auto audibleSince = [&](std::size_t offset) {
+        auto* fetcher = listening.fetcher();
+        if (!fetcher) return std::vector<float>();
+        const auto frames = pcmFrames(fetcher->body());
+        const std::size_t from = std::min(frames.size(), offset > 44 ? (offset - 44) / 2 : 0);
+        return fromFirstSound({frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end()});
+    };
+    ASSERT_TRUE(loop.runUntil([&] { return audibleSince(0).size() > 2 * 24000; }, 15s))
+        << kelmora::testing::describe(*bridge);
+
+    using Phase = BridgeStatus::Phase;
+    const auto gone = [&] {
+        const auto phase = bridge->status().phase;
+        return phase == Phase::soundServerGone || phase == Phase::reconnecting;
+    };
+    ASSERT_TRUE(killServer());
+    EXPECT_TRUE(loop.runUntil(gone, 3s)) << kelmora::testing::describe(*bridge);
+    ASSERT_TRUE(reviveServer());
+    player.emplace(test::pacatCommand(tone, 48000, "kelmora-desktop"), false);
+    const std::size_t back = listening.fetchedBytes();
+    EXPECT_TRUE(loop.runUntil(
+        [&] { return bridge->status().phase == Phase::connected && audibleSince(back).size() > 2 * 24000; }, 20s))
+        << kelmora::testing::describe(*bridge);
+    EXPECT_EQ(listening.fetches(), 1u) << "the speaker never lost its fetch";
+    EXPECT_EQ(test::defaultSink(), "kelmora_capture") << "muted again";
+    const auto level = test::measure(audibleSince(back), 48000);
+    EXPECT_NEAR(level.frequency, 1000, 50);
+
+    loop.run(bridge->shutdown());
+    EXPECT_EQ(test::defaultSink(), "speakers");
+    EXPECT_EQ(test::sinkIndex("kelmora_capture"), -1);
 }
 
 TEST_P(BridgeSoundServerTest, SelfTestHearsItsOwnSound) {

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -186,6 +187,84 @@ TEST(BridgeMonitor, SpeakerThatHangsUpForGoodEndsTheStream30SecondsAfterTheLastB
     EXPECT_FALSE(bridge->active());
     loop.run(bridge->shutdown());
 }
+
+// The sound server goes away during a stream: the speaker goes on fetching (silence), the status
+// says the server is gone while the capture is made anew, at once and then after 1, 2, 4, 4 …
+// seconds; once the server is back the tone flows again in the same fetch. A server that stays
+// away ends the stream after the watchdog's 30 seconds.
+class BridgeServerLoss : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BridgeServerLoss, TheStreamOutlivesTheSoundServerForTheWatchdogsTime) {
+    const bool comesBack = GetParam();
+    TestLoop loop;
+    ListeningSpeaker listening;
+    auto server = std::make_shared<std::atomic<bool>>(true);
+    auto bridge = Bridge::create(loop, toneEnvironment(48000, server));
+    std::vector<Phase> statuses;
+    std::vector<MainExecutor::TimePoint> attempts;
+    std::optional<MainExecutor::TimePoint> ended;
+    auto token = bridge->observe([&] {
+        const auto& status = bridge->status();
+        if (statuses.empty() || statuses.back() != status.phase) statuses.push_back(status.phase);
+        if (status.phase == Phase::reconnecting && std::ssize(attempts) < status.attempt)
+            attempts.push_back(loop.now());
+        if (!ended && status.phase == Phase::endedSoundServerGone) ended = loop.now();
+    });
+    loop.run(bridge->start({listening.speaker.address(), "", freePortText(), 150, true, AudioFormat::wav}));
+    ASSERT_TRUE(bridge->active()) << describe(*bridge);
+    runPaced(loop, 3s);
+    ASSERT_EQ(bridge->status().phase, Phase::connected) << describe(*bridge);
+
+    *server = false;
+    const auto gone = loop.now();
+    const auto fetchedWhenGone = listening.fetchedBytes();
+    runPaced(loop, 12s);
+    EXPECT_TRUE(bridge->active()) << describe(*bridge);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), Phase::soundServerGone), statuses.end());
+    // The clock of the test runs ahead; the stream goes at the sound's own pace: a quarter second.
+    EXPECT_GT(listening.fetchedBytes(), fetchedWhenGone + 48000) << "silence keeps the fetch going";
+    ASSERT_GE(attempts.size(), 4u);
+    EXPECT_LT(attempts[0] - gone, 2s);
+    for (std::size_t i = 1; i < attempts.size(); ++i) {
+        EXPECT_LE(attempts[i] - attempts[i - 1], 5s) << "attempt " << i + 1;
+        EXPECT_GE(attempts[i] - attempts[i - 1], i < 3 ? 1s : 3s) << "attempt " << i + 1;
+    }
+
+    if (!comesBack) {
+        runPaced(loop, 22s);
+        ASSERT_TRUE(ended) << describe(*bridge);
+        EXPECT_GE(*ended - gone, 30s);
+        EXPECT_LE(*ended - gone, 33s);
+        EXPECT_FALSE(bridge->active());
+        EXPECT_EQ(listening.speaker.requests("Stop").size(), 1u);
+        loop.run(bridge->shutdown());
+        return;
+    }
+    *server = true;
+    const auto back = listening.fetchedBytes();
+    runPaced(loop, 8s);
+    EXPECT_EQ(bridge->status().phase, Phase::connected) << describe(*bridge);
+    EXPECT_EQ(listening.fetches(), 1u) << "the speaker never lost its fetch";
+    // What arrived since the server came back is the tone again, after the silence.
+    const auto toneSinceBack = [&] {
+        const auto samples = decodeWithFFmpeg(listening.fetcher()->body(), "wav").samples;
+        auto from = samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), (back - 44) / 2));
+        while (from != samples.end() && std::abs(*from) < 300)
+            ++from;
+        return std::vector<std::int16_t>(from - (from - samples.begin()) % 2, samples.end());
+    };
+    for (int i = 0; i < 40 && toneSinceBack().size() < 2 * 9600; ++i)
+        runPaced(loop, 1s);
+    const auto tone = toneSinceBack();
+    ASSERT_GE(tone.size(), 2u * 9600);
+    EXPECT_NEAR(toneOf(tone, 48000).first, 1000, 50) << "the tone flows again";
+    loop.run(bridge->shutdown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, BridgeServerLoss, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ComesBack" : "StaysAway";
+                         });
 
 // A speaker that drops its fetch and fetches again when asked: the stream goes on, and what it
 // fetches the second time is the tone. One that refuses the Play because it has nothing to play

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -27,11 +28,15 @@
 
 namespace kelmora::testing {
 
-inline Bridge::Environment toneEnvironment(double rate = 48000) {
+// `server` (none: always there) is the sound server of the tone capture, for taking it away.
+inline Bridge::Environment toneEnvironment(double rate = 48000,
+                                           std::shared_ptr<const std::atomic<bool>> server = nullptr) {
     auto environment = Bridge::systemEnvironment();
-    environment.makeCapture = [rate](SerialQueue& queue, bool muteLocal, int bufferMS, bool captureCurrentProcess) {
+    environment.makeCapture = [rate, server](SerialQueue& queue, bool muteLocal, int bufferMS,
+                                             bool captureCurrentProcess) {
         ToneCaptureBackend::Settings settings;
         settings.sampleRate = rate;
+        settings.server = server;
         return std::make_shared<SystemCapture>(std::make_unique<ToneCaptureBackend>(settings, queue), queue, muteLocal,
                                                bufferMS, captureCurrentProcess);
     };

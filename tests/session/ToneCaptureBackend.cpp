@@ -6,6 +6,18 @@
 
 namespace kelmora {
 
+namespace {
+
+// PulseAudio's codes for a server that went away and one that is not there.
+constexpr int connectionTerminated = 11;
+constexpr int connectionRefused = 6;
+
+}  // namespace
+
+int ToneCaptureBackend::createTap(const Tap&) {
+    return settings_.server && !*settings_.server ? connectionRefused : 0;
+}
+
 int ToneCaptureBackend::readFormat(Format& format) {
     format.sampleRate = settings_.sampleRate;
     format.formatID = Format::linearPCM;
@@ -21,6 +33,7 @@ int ToneCaptureBackend::startDevice() {
     queue_.sync([this] {
         started_ = std::chrono::steady_clock::now();
         delivered_ = 0;
+        dropped_ = false;
     });
     timer_.emplace(queue_, std::chrono::milliseconds(10), [this] { deliver(); });
     return 0;
@@ -31,6 +44,12 @@ void ToneCaptureBackend::stopDevice() noexcept {
 }
 
 void ToneCaptureBackend::deliver() {
+    if (dropped_) return;
+    if (settings_.server && !*settings_.server) {
+        dropped_ = true;
+        callback_.reportLoss(connectionTerminated);
+        return;
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started_;
     const auto due = static_cast<std::uint64_t>(elapsed.count() * settings_.sampleRate);
     const std::uint64_t piece = static_cast<std::uint64_t>(settings_.sampleRate / 100);
