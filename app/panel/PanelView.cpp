@@ -267,11 +267,21 @@ void PanelView::buildFooter() {
     outer_.addLayout(&footer_);
 }
 
+// The room the speaker reported, else the name it was saved under, else a general title.
+QString PanelView::outputName(const std::string& target) const {
+    const auto& rooms = model_.bridge().roomNames();
+    if (const auto room = rooms.find(target); room != rooms.end()) return QString::fromStdString(room->second);
+    const auto& speakers = library_.speakers();
+    const auto saved = std::find_if(speakers.begin(), speakers.end(), [&target](const SavedSpeaker& speaker) {
+        return speaker.address == target && !speaker.name.empty();
+    });
+    return saved != speakers.end() ? QString::fromStdString(saved->name) : tr("Sonos output");
+}
+
 void PanelView::refresh() {
     const auto& bridge = model_.bridge();
     const auto target = settings_.trimmedTarget();
-    const auto room = bridge.roomNames().find(target);
-    roomName_.setFullText(room != bridge.roomNames().end() ? QString::fromStdString(room->second) : tr("Sonos output"));
+    roomName_.setFullText(outputName(target));
     targetText_.setText(target.empty() ? tr("Choose a speaker") : QString::fromStdString(target));
     const bool locked = bridge.active() || bridge.busy();
     settingsFields_.setEnabled(!locked);

@@ -35,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kelmora {
@@ -90,6 +91,7 @@ private:
     void buildSettingsFields();
     void buildFooter();
     void bindField(QLineEdit& field, const char* key, const QString& placeholder, const QString& name);
+    QString outputName(const std::string& target) const;
     void refresh();
     void refreshMenu();
     void refreshFields(const QString& key);

@@ -249,6 +249,12 @@ private slots:
         QCOMPARE(qText(lifecycle_->settings().target()), "127.0.0.23");
         QCOMPARE(p.targetText.text(), "127.0.0.23");
         QCOMPARE(p.targetField.text(), "127.0.0.23");
+        QCOMPARE(p.roomName.text(), "Sonos-Ausgabe");
+        // The output card names the chosen speaker by its room, else by its saved name.
+        actionTitled(p.outputMenu, "Bad")->trigger();
+        QCOMPARE(p.roomName.text(), "Bad");
+        actionTitled(p.outputMenu, "Flur")->trigger();
+        QCOMPARE(p.roomName.text(), "Flur");
     }
 
     // Start, the controls while streaming, the volume slider, stop.
