@@ -24,8 +24,8 @@ namespace kelmora {
 //
 // Threads: construct, start(), reconnect(), close() and repairStaleRedirect() on one thread at
 // a time, never the main thread nor the beat's queue: they wait for the sound server and for
-// the queue (the controller's capture queue runs them). The accessors on any thread while the capture is open.
-// The ring is filled on the beat's queue from start() until close().
+// the queue (the controller's capture queue runs them). The accessors on any thread while the
+// capture is open. The ring is filled on the beat's queue from start() until close().
 class SystemCapture {
 public:
     // Prepares the capture on the desktop's sound server; throws SonosError when that fails,
