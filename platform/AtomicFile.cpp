@@ -5,14 +5,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace kelmora::atomic_file {
 
 namespace {
+
+// What these files hold is a few kilobytes; anything far larger was not written here.
+constexpr std::size_t readLimit = 1024 * 1024;
 
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -56,11 +58,18 @@ bool write(const std::filesystem::path& path, std::string_view contents) {
 }
 
 std::optional<std::string> read(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return contents;
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isOpen()) return std::nullopt;
+    std::string contents;
+    std::array<char, 16384> piece;
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return contents;
+        contents.append(piece.data(), static_cast<std::size_t>(got));
+        if (contents.size() > readLimit) return std::nullopt;
+    }
 }
 
 bool remove(const std::filesystem::path& path) {

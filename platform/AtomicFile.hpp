@@ -15,7 +15,7 @@ namespace atomic_file {
 // renames it over `path`; creates the missing directories (mode 0700). False when that failed,
 // leaving `path` as it was.
 bool write(const std::filesystem::path& path, std::string_view contents);
-// The file's contents; none when it cannot be read.
+// The file's contents; none when it cannot be read or is larger than a mebibyte.
 std::optional<std::string> read(const std::filesystem::path& path);
 // Removes the file, and makes the removal last; false only when it is still there.
 bool remove(const std::filesystem::path& path);

@@ -68,10 +68,11 @@ TEST_F(RedirectLedgerFileTest, AFileThatIsNoLedgerIsIgnored) {
         replace("\"realSink\"", "\"real\""),
         replace("\"pinned\": [", "\"pinned\": [\"seven\","),
         valid.substr(0, valid.size() / 2),
+        valid + std::string(1024 * 1024, ' '),
     };
     const auto file = RedirectLedgerFile::forServer("/run/user/1000/pulse/native");
     for (const std::string& text : cases) {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(text.substr(0, 200));
         std::filesystem::create_directories(file.path().parent_path());
         std::ofstream(file.path()) << text;
         EXPECT_EQ(file.load(), std::nullopt);
