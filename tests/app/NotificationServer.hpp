@@ -59,10 +59,10 @@ public slots:
     }
     void CloseNotification(uint id) { closed(id); }
     QStringList GetCapabilities() { return {"actions", "body"}; }
-    QString GetServerInformation(QString& vendor, QString& version, QString& specification) {
+    QString GetServerInformation(QString& vendor, QString& version, QString& protocolVersion) {
         vendor = "Kelmora tests";
         version = "1";
-        specification = "1.2";
+        protocolVersion = "1.2";
         return "notification-server";
     }
 
