@@ -51,6 +51,8 @@ import threading
 import time
 import urllib.parse
 
+from measure_pipeline import delta, thread_rates
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 TICK = os.sysconf("SC_CLK_TCK")
@@ -120,19 +122,6 @@ def counters(pids):
             continue
         result[pid] = dict(ticks=ticks, run=run, vol=vol, invol=invol, threads=threads, hwm=hwm)
     return result
-
-
-def difference(before, after, key):
-    return sum(values[key] - before.get(pid, {}).get(key, 0) for pid, values in after.items())
-
-
-def by_thread(before, after, window):
-    rates = {}
-    for pid, values in after.items():
-        earlier = before.get(pid, {}).get("threads", {})
-        for name, count in values["threads"].items():
-            rates[name] = rates.get(name, 0) + count - earlier.get(name, 0)
-    return {name: round(count / window, 1) for name, count in sorted(rates.items())}
 
 
 def listening(port):
@@ -401,18 +390,18 @@ def measure(args, servers, server, config, peer_name, round_number, log):
     return dict(
         mode="cpu", server=server, config=name if peer else "baseline", format=fmt, clients=clients,
         peer=peer_name, round=round_number, duration_s=round(window, 2),
-        cpu_ms_per_s=round(difference(before, after, "run") / 1e6 / window, 2),
-        ticks_ms_per_s=round(difference(before, after, "ticks") * per_second, 2),
-        vol_ctxsw_per_s=round(difference(before, after, "vol") / window, 1),
-        invol_ctxsw_per_s=round(difference(before, after, "invol") / window, 1),
-        vol_ctxsw_per_s_by_thread=by_thread(before, after, window),
+        cpu_ms_per_s=round(delta(before, after, "run") / 1e6 / window, 2),
+        ticks_ms_per_s=round(delta(before, after, "ticks") * per_second, 2),
+        vol_ctxsw_per_s=round(delta(before, after, "vol") / window, 1),
+        invol_ctxsw_per_s=round(delta(before, after, "invol") / window, 1),
+        vol_ctxsw_per_s_by_thread=thread_rates(before, after, window),
         vmhwm_mb=round(sum(values["hwm"] for values in after.values()) / 1024, 2),
         bytes_per_s=round(statistics.median(rates), 1) if rates else None,
         bytes_per_s_min=round(min(rates), 1) if rates else None,
-        daemon_cpu_ms_per_s=round(difference(daemon_before, daemon_after, "run") / 1e6 / window, 2),
-        daemon_ticks_ms_per_s=round(difference(daemon_before, daemon_after, "ticks") * per_second, 2),
-        daemon_vol_ctxsw_per_s=round(difference(daemon_before, daemon_after, "vol") / window, 1),
-        daemon_by_thread=by_thread(daemon_before, daemon_after, window),
+        daemon_cpu_ms_per_s=round(delta(daemon_before, daemon_after, "run") / 1e6 / window, 2),
+        daemon_ticks_ms_per_s=round(delta(daemon_before, daemon_after, "ticks") * per_second, 2),
+        daemon_vol_ctxsw_per_s=round(delta(daemon_before, daemon_after, "vol") / window, 1),
+        daemon_by_thread=thread_rates(daemon_before, daemon_after, window),
         processes=len(after), commands=peer.commands if peer else [],
         listener_errors=[listener.error for listener in listeners if listener.error],
         loadavg=open("/proc/loadavg").read().split()[:3])
